@@ -1,0 +1,2 @@
+// Element model of this program.
+namespace mccirc_model {}

@@ -1,0 +1,2 @@
+// Element model of this program.
+namespace mcrect_model {}

@@ -1,0 +1,1 @@
+namespace mcvee_model {}

@@ -1,0 +1,42 @@
+// Patch kernel shared by the three patch programs: two-port reduction,
+// Simpson/trapezoid integration, table interpolation and the rectangular
+// perimeter current.
+#pragma once
+
+#include <array>
+
+#include "field/vector.h"
+
+namespace patch {
+
+using field::cplx;
+using field::CVec;
+using field::RVec;
+
+// 2 x 2 admittance matrix stored by columns: Y11, Y21, Y12, Y22.
+using Y2x2 = std::array<cplx, 4>;
+
+// Input admittance, reflection coefficient (magnitude, angle in degrees),
+// coupling in dB and transfer phase (degrees) of the two-port Y between a
+// generator YG and a load YL.
+void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG,
+          float& CPLDB, float& TPH, cplx& YIN);
+
+// Integral of N samples F[0..N-1] at spacing h: Simpson for odd N, trapezoid
+// for even N; 0 for N = 1.
+cplx CSIMP(const cplx* F, int N, float h);
+
+// The same integration for K components whose samples arrive one call at a
+// time. A negative K starts an integration (and is made positive); Res gets
+// the K integrals on the N-th call. Working state is per thread.
+void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res);
+
+// Lagrange interpolation at x through M (at most 5) neighbouring points of
+// the table X[0..N-1], Yt[0..N-1], ascending or descending.
+float ALINP(float x, const float* X, const float* Yt, int N, int M);
+
+// Point R and magnetic-current vector V at distance t along edge k (1..4) of
+// a rectangular patch of length a (x) and width b (y), polarization p.
+void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p);
+
+}  // namespace patch

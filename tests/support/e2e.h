@@ -1,0 +1,119 @@
+// Helpers for end-to-end tests: run a real executable in a fresh folder with
+// given standard input, read back what it wrote, and have hp2xx read a plot.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testsupport {
+
+struct RunResult {
+  int status = -1;   // exit status of the program
+  std::string out;   // everything written to standard output (the console)
+  std::string err;   // everything written to standard error
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+inline bool file_exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
+
+// A new empty folder under the build tree's temporary area.
+inline std::string make_temp_dir(const std::string& tag) {
+  auto base = std::filesystem::temp_directory_path() / "mc-tests";
+  std::filesystem::create_directories(base);
+  std::string templ = (base / (tag + "-XXXXXX")).string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary folder";
+  }
+  return templ;
+}
+
+// Path of a program of the suite in the build tree.
+inline std::string exe_path(const std::string& name) {
+  return std::string(MC_BINARY_DIR) + "/" + name + "/" + name;
+}
+
+inline std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''"; else q += c;
+  }
+  return q + "'";
+}
+
+// Runs `exe` with the working directory `dir`, feeding `input` on standard
+// input.
+inline RunResult run(const std::string& exe, const std::string& dir,
+                     const std::string& input) {
+  write_file(dir + "/.stdin", input);
+  std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(exe) +
+                    " < .stdin > .stdout 2> .stderr";
+  int rc = std::system(cmd.c_str());
+  RunResult r;
+  r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
+  r.out = read_file(dir + "/.stdout");
+  r.err = read_file(dir + "/.stderr");
+  return r;
+}
+
+// Console text as the program writes it, from lines written here with "\n":
+// every record of the system ends in CR LF.
+inline std::string crlf(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '\n') r += "\r\n"; else r += c;
+  }
+  return r;
+}
+
+inline bool hp2xx_available() {
+  return std::system("command -v hp2xx > /dev/null 2>&1") == 0;
+}
+
+// Has hp2xx read the plot file and convert it to a picture. Returns "" when
+// it accepted the file, otherwise what went wrong. CI sets MC_REQUIRE_HP2XX,
+// so a missing hp2xx fails there instead of being skipped.
+#define EXPECT_HP2XX_ACCEPTS(plotfile)                                         \
+  do {                                                                         \
+    if (!::testsupport::hp2xx_available()) {                                   \
+      if (std::getenv("MC_REQUIRE_HP2XX")) FAIL() << "hp2xx is not installed"; \
+      GTEST_SKIP() << "hp2xx is not installed";                                \
+    }                                                                          \
+    EXPECT_EQ("", ::testsupport::hp2xx_errors(plotfile));                      \
+  } while (0)
+
+inline std::string hp2xx_errors(const std::string& plotfile) {
+  std::string png = plotfile + ".png";
+  std::string log = plotfile + ".hp2xx.log";
+  std::string cmd = "hp2xx -q -m png -f " + shell_quote(png) + " " +
+                    shell_quote(plotfile) + " > " + shell_quote(log) + " 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::string text = read_file(log);
+  if (rc != 0) return "hp2xx failed: " + text;
+  if (!file_exists(png) || std::filesystem::file_size(png) == 0) {
+    return "hp2xx wrote no picture: " + text;
+  }
+  return "";
+}
+
+}  // namespace testsupport
