@@ -1,2 +1,4 @@
-// Placeholder until the program lands.
-int main() { return 1; }
+#include "io/io.h"
+#include "mcvee/program.h"
+
+int main() { return io::run_program(mcvee::MCVEE); }

@@ -1,1 +1,0 @@
-namespace mcvee_model {}

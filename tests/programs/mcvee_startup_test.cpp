@@ -1,0 +1,138 @@
+// The mcvee start-up and parameter dialogue, run as the real program.
+#include <gtest/gtest.h>
+
+#include "tests/support/e2e.h"
+
+namespace {
+
+using testsupport::crlf;
+using testsupport::read_file;
+
+const char* const HEADER_WITH_GROUND =
+    " Mutual coupling between identical Vee dipoles\n"
+    " Resonant Length:           19.6850 in.\n"
+    " Element diameter:           0.3937\n"
+    " Dipole tilt:                 30.00\n"
+    " Frequency (GHz):            0.2998\n"
+    " Points in self integrals:   20 Mutual integrals:           10\n"
+    " Dipoles over ground\n"
+    " Heights of elements:    9.843  19.685\n";
+
+class McveeStartup : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::make_temp_dir("mcvee-start"); }
+  testsupport::RunResult run(const std::string& input) {
+    return testsupport::run(testsupport::exe_path("mcvee"), dir_, input);
+  }
+  std::string listing() { return read_file(dir_ + "/mcvee.out"); }
+  std::string dir_;
+};
+
+// The dialogue of a parameter file: every answer is echoed after its prompt.
+TEST_F(McveeStartup, ParameterFileSessionEchoesEveryAnswer) {
+  testsupport::write_file(dir_ + "/vee.par",
+                          "19.685\n1\n0.3937, 30\n30\n0.2997925\n20\n10 99\ny\n9.843 19.685\n-1\n");
+  auto r = run("1\nvee.par\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string dialogue = crlf(
+      " Mutual coupling between identical Vee Dipoles\n"
+      " Enter input: 0 keyboard, 1 file "
+      " Enter Resonant length  19.685\n"
+      " Enter units: 1 in., 2 ft., 3 cm, 4 m  1\n"
+      " Enter element diameter  0.3937\n"
+      " Enter element tilt  30.0\n"
+      " Enter frequency (GHz)  0.2997925\n"
+      " Enter points in self integrals  20\n"
+      " Enter points in mutual integrals  10\n"
+      " Dipoles over ground plane? y                   \n"
+      " Enter heights (1,2)  9.843 19.685\n");
+  EXPECT_EQ(dialogue, r.out.substr(0, dialogue.size()));
+  EXPECT_EQ(crlf(HEADER_WITH_GROUND), listing().substr(0, crlf(HEADER_WITH_GROUND).size()));
+  EXPECT_EQ(crlf("Stop - Program terminated.\n"),
+            r.out.substr(r.out.size() - crlf("Stop - Program terminated.\n").size()));
+  EXPECT_TRUE(testsupport::file_exists(dir_ + "/mcvee.cur"));
+}
+
+// At the keyboard nothing is echoed, the heights are not asked without
+// ground, and a bad answer is asked again after one line saying why.
+TEST_F(McveeStartup, KeyboardSessionAsksAgainAfterAnInvalidAnswer) {
+  auto r = run("0\n50\n5\n3\n1\n0\n-2\n1.5\n0\n7\n5\nno\n-1\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string dialogue = crlf(
+      " Mutual coupling between identical Vee Dipoles\n"
+      " Enter input: 0 keyboard, 1 file "
+      " Enter Resonant length "
+      " Enter units: 1 in., 2 ft., 3 cm, 4 m "
+      " Invalid units code: it must be 1, 2, 3 or 4 (got 5)\n"
+      " Enter units: 1 in., 2 ft., 3 cm, 4 m "
+      " Enter element diameter "
+      " Enter element tilt "
+      " Enter frequency (GHz) "
+      " Invalid frequency: it must be greater than 0 (got -2.0)\n"
+      " Enter frequency (GHz) "
+      " Enter points in self integrals "
+      " Invalid number of points: it must be at least 1 (got 0)\n"
+      " Enter points in self integrals "
+      " Enter points in mutual integrals "
+      " Dipoles over ground plane? ");
+  EXPECT_EQ(dialogue, r.out.substr(0, dialogue.size()));
+  const std::string header = crlf(
+      " Mutual coupling between identical Vee dipoles\n"
+      " Resonant Length:           50.0000 cm \n"
+      " Element diameter:           1.0000\n"
+      " Dipole tilt:                  0.00\n"
+      " Frequency (GHz):            1.5000\n"
+      " Points in self integrals:    7 Mutual integrals:            5\n");
+  EXPECT_EQ(header, listing().substr(0, header.size()));
+  EXPECT_EQ(std::string::npos, listing().find("ground"));
+}
+
+// Any answer but 1 keeps the keyboard and asks no file name.
+TEST_F(McveeStartup, OnlyOneChoosesTheFile) {
+  for (const char* choice : {"0", "2", "-1"}) {
+    auto r = run(std::string(choice) + "\n0\n");
+    EXPECT_NE(std::string::npos,
+              r.out.find(" Enter input: 0 keyboard, 1 file  Enter Resonant length "))
+        << choice;
+  }
+}
+
+TEST_F(McveeStartup, WholeWavelengthLengthIsRefused) {
+  testsupport::write_file(dir_ + "/p.par", "1\n4\n0.01\n0\n0.2997925\n");
+  auto r = run("1\np.par\n");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("invalid frequency")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("p.par', line 5")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("whole wavelength")) << r.err;
+}
+
+// A parameter file that ends too early: the report names what was being read,
+// the file and the line; the header written so far stays in the listing.
+TEST_F(McveeStartup, ParameterFileEndingEarlyKeepsTheHeader) {
+  testsupport::write_file(dir_ + "/short.par", "0.5\n4\n0.01\n0\n0.2997925\n20\n");
+  auto r = run("1\nshort.par\n");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("end of parameter file 'short.par'")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("number of points")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("after line 6")) << r.err;
+  EXPECT_EQ(crlf(" Mutual coupling between identical Vee dipoles\n"
+                 " Resonant Length:            0.5000 m. \n"
+                 " Element diameter:           0.0100\n"
+                 " Dipole tilt:                  0.00\n"
+                 " Frequency (GHz):            0.2998\n"),
+            listing());
+  EXPECT_EQ(std::string::npos, r.out.find("Stop"));
+}
+
+TEST_F(McveeStartup, UnreadableAnswersAndMissingFilesAreReported) {
+  testsupport::write_file(dir_ + "/bad.par", "0.5\nfour\n");
+  auto r = run("1\nbad.par\n");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("\"four\"")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("line 2")) << r.err;
+  auto missing = run("1\nnot-there.par\n");
+  EXPECT_EQ(2, missing.status);
+  EXPECT_NE(std::string::npos, missing.err.find("not-there.par")) << missing.err;
+}
+
+}  // namespace
