@@ -29,4 +29,8 @@ void label_record(std::string_view text);      // "LB" + text
 void end_label_free();                         // free-form ETX: " \x03"
 void free_record(std::string_view item);       // " " + item on stream LUPLOT
 
+// Puts the device record, the open-file flag and both dash patterns back to
+// their program-start state (tests run many plots in one process).
+void reset_device_for_tests();
+
 }  // namespace plot
