@@ -1,2 +1,5 @@
-// Placeholder until the program lands.
-int main() { return 1; }
+// Mutual coupling between two identical rectangular microstrip patches.
+#include "io/io.h"
+#include "mcrect/mcrect.h"
+
+int main() { return io::run_program(mcrect::MCRECT); }

@@ -1,0 +1,224 @@
+// Rectangular-patch model.
+#include "patch/rect.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "field/green.h"
+
+namespace patch {
+
+namespace {
+
+constexpr float PI = 3.141593f;
+
+// Positive Gauss-Legendre nodes on [-1, 1] in increasing order with their
+// weights; odd orders also have the centre weight.
+struct GaussRule {
+  int n;
+  float centre;
+  const float* x;
+  const float* w;
+};
+
+constexpr float X3[] = {0.7745966692f};
+constexpr float W3[] = {0.5555555556f};
+constexpr float X4[] = {0.3399810436f, 0.8611363116f};
+constexpr float W4[] = {0.6521451549f, 0.3478548451f};
+constexpr float X5[] = {0.5384693101f, 0.9061798459f};
+constexpr float W5[] = {0.4786286705f, 0.2369268851f};
+constexpr float X6[] = {0.2386191861f, 0.6612093865f, 0.9324695142f};
+constexpr float W6[] = {0.4679139346f, 0.3607615730f, 0.1713244924f};
+constexpr float X7[] = {0.4058451514f, 0.7415311856f, 0.9491079123f};
+constexpr float W7[] = {0.3818300505f, 0.2797053915f, 0.1294849662f};
+constexpr float X8[] = {0.1834346425f, 0.5255324099f, 0.7966664774f,
+                        0.9602898565f};
+constexpr float W8[] = {0.3626837834f, 0.3137066459f, 0.2223810345f,
+                        0.1012285363f};
+constexpr float X9[] = {0.3242534234f, 0.6133714327f, 0.8360311073f,
+                        0.9681602395f};
+constexpr float W9[] = {0.3123470770f, 0.2606106964f, 0.1806481607f,
+                        0.0812743884f};
+constexpr float X10[] = {0.1488743390f, 0.4333953941f, 0.6794095683f,
+                         0.8650633667f, 0.9739065285f};
+constexpr float W10[] = {0.2955242247f, 0.2692667193f, 0.2190863625f,
+                         0.1494513492f, 0.0666713443f};
+constexpr float X12[] = {0.1252334085f, 0.3678314990f, 0.5873179543f,
+                         0.7699026742f, 0.9041172564f, 0.9815606342f};
+constexpr float W12[] = {0.2491470458f, 0.2334925365f, 0.2031674267f,
+                         0.1600783285f, 0.1069393260f, 0.0471753364f};
+constexpr float X16[] = {0.0950125098f, 0.2816035508f, 0.4580167777f,
+                         0.6178762444f, 0.7554044084f, 0.8656312024f,
+                         0.9445750231f, 0.9894009350f};
+constexpr float W16[] = {0.1894506105f, 0.1826034150f, 0.1691565194f,
+                         0.1495959888f, 0.1246289713f, 0.0951585117f,
+                         0.0622535239f, 0.0271524594f};
+constexpr float X32[] = {
+    0.0483076657f, 0.1444719616f, 0.2392873623f, 0.3318686023f,
+    0.4213512761f, 0.5068999089f, 0.5877157572f, 0.6630442669f,
+    0.7321821187f, 0.7944837960f, 0.8493676137f, 0.8963211558f,
+    0.9349060759f, 0.9647622556f, 0.9856115115f, 0.9972638618f};
+constexpr float W32[] = {
+    0.0965400885f, 0.0956387201f, 0.0938443991f, 0.0911738787f,
+    0.0876520930f, 0.0833119242f, 0.0781938958f, 0.0723457941f,
+    0.0658222228f, 0.0586840935f, 0.0509980593f, 0.0428358980f,
+    0.0342738629f, 0.0253920653f, 0.0162743947f, 0.0070186100f};
+
+constexpr GaussRule RULES[] = {
+    {3, 0.8888888889f, X3, W3},   {4, 0.0f, X4, W4},
+    {5, 0.5688888889f, X5, W5},   {6, 0.0f, X6, W6},
+    {7, 0.4179591837f, X7, W7},   {8, 0.0f, X8, W8},
+    {9, 0.3302393550f, X9, W9},   {10, 0.0f, X10, W10},
+    {12, 0.0f, X12, W12},         {16, 0.0f, X16, W16},
+    {32, 0.0f, X32, W32},
+};
+
+// The loop state lives in this call's frame, so an integrand may start an
+// integration of its own, and threads may integrate side by side.
+void gauss_legendre(float lo, float hi, float* X, Integrand F, int n,
+                    float& result) {
+  const GaussRule* rule = nullptr;
+  for (const GaussRule& r : RULES) {
+    if (r.n == n) rule = &r;
+  }
+  if (rule == nullptr) {
+    result = 0.0f;
+    return;
+  }
+  const float half = (hi - lo) / 2.0f;
+  const float mid = (hi + lo) / 2.0f;
+  float sum = 0.0f;
+  for (int i = 0; i < n / 2; ++i) {
+    X[0] = mid - half * rule->x[i];
+    sum += rule->w[i] * F(X);
+    X[0] = mid + half * rule->x[i];
+    sum += rule->w[i] * F(X);
+  }
+  if (n % 2 == 1) {
+    X[0] = mid;
+    result = (sum + rule->centre * F(X)) * half;
+  } else {
+    result = half * sum;
+  }
+}
+
+void check_points(const char* who, int Nint) {
+  if (Nint < 2 || Nint > 101) {
+    throw std::invalid_argument(std::string(who) + ": " +
+                                std::to_string(Nint) +
+                                " points per edge were asked for; 2 to 101 "
+                                "are supported");
+  }
+}
+
+}  // namespace
+
+void GLIN1(float lo, float hi, float* X, Integrand F, int n, float& result) {
+  gauss_legendre(lo, hi, X, F, n, result);
+}
+
+void GLIN2(float lo, float hi, float* X, Integrand F, int n, float& result) {
+  gauss_legendre(lo, hi, X, F, n, result);
+}
+
+float PRIN(float* X) {
+  const float c = std::cos(X[0]);
+  const float s = std::sin(X[0]);
+  float Y[8];
+  for (int i = 1; i <= 4; ++i) Y[i] = X[i];
+  Y[5] = c;
+  Y[6] = s;
+  Y[7] = c * s / (c * c - X[4]);
+  float Q = 0.0f;
+  GLIN2(-1.570796f, 1.570796f, Y, PRIN2, 16, Q);
+  const float cl = std::cos(X[3] * c);
+  return 4.0f * Q * (cl * cl) * s;
+}
+
+float PRIN2(float* Y) {
+  const float phi = Y[0];
+  const float u = Y[2] * Y[6] * std::sin(phi);
+  const float t = std::sin(u);
+  const float A = t * std::cos(phi) / (PI * std::sin(phi) * Y[6]);
+  const float B = 2.0f * t * Y[7] / PI;
+  return A * A + B * B;
+}
+
+void MPPRD(float W, float L, float f, float& G) {
+  const float k = 0.2095845f * f;
+  float X[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  X[2] = k * W / 2.0f;
+  X[3] = k * L / 2.0f;
+  const float r = PI / (k * L);
+  X[4] = r * r;
+  float integral = 0.0f;
+  GLIN1(0.0f, PI, X, PRIN, 16, integral);
+  G = integral / 376.73f;
+}
+
+void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
+            int Nint, CVec& H) {
+  check_points("RPNPAT", Nint);
+  const float lambda = 0.2997925f / f;
+  const float k = 2.0f * PI / lambda;
+  const float c = 2.0f * std::sqrt(1.0f / G);
+  const float omega_eps0 = 2.0f * PI * f * 0.008854185f;
+  const cplx factor = c * cplx(0.0f, omega_eps0);
+  const float h13 = b / static_cast<float>(Nint - 1);
+  const float h24 = a / static_cast<float>(Nint - 1);
+
+  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
+  RVec R;
+  CVec V;
+  CVec W;
+  field::CMat Gd;
+  CVec I;
+  for (int m = 1; m <= 4; ++m) {
+    const float h = (m == 1 || m == 3) ? h13 : h24;
+    int K = -3;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      RPPERM(t, a, b, R, V, m, p);
+      field::GREJC(P, R, k, Gd);
+      field::CMTMUL(Gd, V, W);
+      CSIMPA(W.data(), Nint, K, h, I.data());
+    }
+    for (int i = 0; i < 3; ++i) H[i] = H[i] - factor * I[i];
+  }
+}
+
+cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
+            float y, int Nint, float p) {
+  check_points("RMUTAL", Nint);
+  const float a1 = 0.01f * L1;
+  const float b1 = 0.01f * W1;
+  const float a2 = 0.01f * L2;
+  const float b2 = 0.01f * W2;
+  const float h13 = b2 / static_cast<float>(Nint - 1);
+  const float h24 = a2 / static_cast<float>(Nint - 1);
+  const float s = 1.0f / std::sqrt(G);
+  const float dx = 0.01f * x;
+  const float dy = 0.01f * y;
+
+  cplx F[101];
+  cplx sum(0.0f, 0.0f);
+  RVec R;
+  RVec P;
+  CVec V;
+  CVec H;
+  for (int k = 1; k <= 4; ++k) {
+    const float h = (k == 1 || k == 3) ? h13 : h24;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      RPPERM(t, a2, b2, R, V, k, p);
+      P = {R[0] + dx, R[1] + dy, R[2] + 0.0f};
+      RPNPAT(a1, b1, G, f, P, p, Nint, H);
+      field::CCDOT(F[j - 1], H, V);
+    }
+    sum = sum + CSIMP(F, Nint, h);
+  }
+  return -sum / s;
+}
+
+}  // namespace patch

@@ -1,0 +1,41 @@
+// Rectangular-patch model: self-conductance from the radiation pattern, the
+// field of a patch's perimeter current and the mutual admittance of two
+// patches.
+#pragma once
+
+#include "field/vector.h"
+#include "patch/kernel.h"
+
+namespace patch {
+
+// Integrand of GLIN1/GLIN2: X[0] holds the abscissa, the rest are parameters.
+using Integrand = float (*)(float* X);
+
+// n-point Gauss-Legendre integral of F over [lo, hi], n one of 3, 4, 5, 6, 7,
+// 8, 9, 10, 12, 16, 32; any other n gives 0 without calling F. GLIN2 is the
+// independent copy used by an integrand of GLIN1.
+void GLIN1(float lo, float hi, float* X, Integrand F, int n, float& result);
+void GLIN2(float lo, float hi, float* X, Integrand F, int n, float& result);
+
+// Outer (theta) and inner (phi) integrands of the self-conductance.
+// X: [0] theta, [2] k W / 2, [3] k L / 2, [4] (pi / (k L))^2.
+float PRIN(float* X);
+// Y: [0] phi, [1..4] as X, [5] cos theta, [6] sin theta,
+// [7] cos theta sin theta / (cos^2 theta - (pi / (k L))^2).
+float PRIN2(float* Y);
+
+// Self-conductance G of a patch of width W and resonant length L (cm) at f
+// (GHz).
+void MPPRD(float W, float L, float f, float& G);
+
+// Magnetic field H at P (metres) of the perimeter current of a patch of
+// length a and width b (metres) at the origin.
+void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
+            int Nint, CVec& H);
+
+// Mutual admittance Y21 of patch 2 (L2 x W2 cm) centred at (x, y) cm and
+// patch 1 (L1 x W1 cm) at the origin; Nint points per edge (2 to 101).
+cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
+            float y, int Nint, float p);
+
+}  // namespace patch
