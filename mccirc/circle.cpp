@@ -1,0 +1,135 @@
+// Circular-patch model. Each rim is one closed contour, sampled from phi = 0
+// to phi = 2 pi with the first and last samples on the same rim point, so a
+// single integration per patch replaces the four edge integrations of the
+// rectangle.
+#include "mccirc/circle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "field/green.h"
+#include "patch/kernel.h"
+
+namespace mccirc {
+
+const std::array<float, RT_ROWS> RT_X = {
+    0.06f, 0.07f, 0.08f, 0.09f, 0.10f, 0.11f, 0.12f, 0.13f, 0.14f,
+    0.15f, 0.16f, 0.17f, 0.18f, 0.19f, 0.20f, 0.21f, 0.22f, 0.23f,
+    0.24f, 0.25f, 0.26f, 0.27f, 0.28f, 0.29f, 0.30f};
+
+const std::array<float, RT_ROWS> RT_VALUE = {
+    103.56f, 89.684f, 79.408f, 71.539f, 65.358f, 60.408f, 56.386f,
+    53.081f, 50.343f, 48.061f, 46.154f, 44.557f, 43.22f,  42.103f,
+    41.173f, 40.401f, 39.762f, 39.234f, 38.794f, 38.421f, 38.093f,
+    37.789f, 37.487f, 37.163f, 36.796f};
+
+namespace {
+
+// Most rim samples one integral can take (the driver's limit).
+constexpr int MAX_POINTS = 101;
+constexpr float PI = 3.141593f;
+constexpr float SQRT2 = 1.414214f;
+
+void check_points(int Nint, const char* who) {
+  if (Nint < 2 || Nint > MAX_POINTS) {
+    throw std::invalid_argument(std::string(who) +
+                                ": rim points must be 2 to 101, not " +
+                                std::to_string(Nint));
+  }
+}
+
+}  // namespace
+
+float circle_rt(float x) {
+  return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3);
+}
+
+float CRADCN(float x) {
+  const float Rt = circle_rt(x);
+  return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+}
+
+void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
+  const float phi = s / a;
+  const float c = std::cos(phi);
+  const float sn = std::sin(phi);
+  R = {a * c, a * sn, 0.0f};
+  if (p == 0.0f) {
+    // The resonant mode: current along the rim weighted by cos(phi).
+    V = {cplx(-sn * c, 0.0f), cplx(c * c, 0.0f), cplx(0.0f, 0.0f)};
+  } else {
+    // The mode turned by a quarter turn, added a quarter period later.
+    V = {cplx((-sn * c) / SQRT2, (-p * (sn * sn)) / SQRT2),
+         cplx((c * c) / SQRT2, (p * (sn * c)) / SQRT2), cplx(0.0f, 0.0f)};
+  }
+}
+
+void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
+  check_points(Nint, "CPNPAT");
+  const float lambda = 0.2997925f / f;
+  const float k = 2.0f * PI / lambda;
+  const float G = CRADCN(a / lambda);
+  const float c = 2.0f * std::sqrt(1.0f / G);
+  const float h = 2.0f * PI * a / static_cast<float>(Nint - 1);
+  const float weps = 2.0f * PI * f * 0.008854185f;
+  const cplx scale = c * cplx(0.0f, weps);
+
+  RVec R;
+  CVec V, W, I;
+  field::CMat Gd;
+  int K = -3;
+  for (int j = 1; j <= Nint; ++j) {
+    const float s = static_cast<float>(j - 1) * h;
+    CPPERM(s, a, R, V, p);
+    field::GREJC(P, R, k, Gd);
+    field::CMTMUL(Gd, V, W);
+    patch::CSIMPA(W.data(), Nint, K, h, I.data());
+  }
+  for (int i = 0; i < 3; ++i) H[i] = -scale * I[i];
+}
+
+cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
+            float p) {
+  check_points(Nint, "CMUTAL");
+  const float a1 = 0.01f * a1cm;
+  const float a2 = 0.01f * a2cm;
+  const float lambda = 0.2997925f / f;
+  const float h = 2.0f * PI * a2 / static_cast<float>(Nint - 1);
+  const float G = CRADCN(a1 / lambda);
+  const float s = std::sqrt(1.0f / G);
+
+  std::array<cplx, MAX_POINTS> F;
+  RVec R, P;
+  CVec V, H;
+  for (int j = 1; j <= Nint; ++j) {
+    const float t = static_cast<float>(j - 1) * h;
+    CPPERM(t, a2, R, V, p);
+    P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
+    CPNPAT(a1, f, P, p, Nint, H);
+    field::CCDOT(F[j - 1], H, V);
+  }
+  return -patch::CSIMP(F.data(), Nint, h) / s;
+}
+
+std::string self_term_problem(float a_cm, float f) {
+  const float ratio = a_cm / (29.97925f / f);
+  const float Rt = circle_rt(ratio);
+  const float G = 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+  if (Rt > 0.0f && std::isfinite(Rt) && std::isfinite(G) && G > 0.0f) {
+    return "";
+  }
+  char msg[200];
+  std::snprintf(msg, sizeof msg,
+                "a/lambda = %.4g lies where the self-conductance table "
+                "(a/lambda 0.06 to 0.30) gives Rt = %.4g: no usable self "
+                "conductance",
+                static_cast<double>(ratio), static_cast<double>(Rt));
+  return msg;
+}
+
+bool patches_meet(float a_cm, float x, float y) {
+  return std::sqrt(x * x + y * y) <= a_cm + a_cm;
+}
+
+}  // namespace mccirc

@@ -1,0 +1,49 @@
+// Circular-patch element: tabulated self conductance, the rim magnetic
+// current, and the mutual admittance of two discs.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "field/vector.h"
+
+namespace mccirc {
+
+using field::cplx;
+using field::CVec;
+using field::RVec;
+
+// Self-term table: radius in free-space wavelengths against Rt, where
+// G = 1 / (Rt / 2)^2.
+inline constexpr int RT_ROWS = 25;
+extern const std::array<float, RT_ROWS> RT_X;
+extern const std::array<float, RT_ROWS> RT_VALUE;
+
+// Rt at x = a / lambda: three-point Lagrange interpolation in the table,
+// extrapolating from the end rows outside 0.06 .. 0.30.
+float circle_rt(float x);
+
+// Self conductance G of a disc of radius x wavelengths.
+float CRADCN(float x);
+
+// Rim point R and magnetic-current vector V at arc length s (metres) from
+// the +x axis, counter-clockwise, on a disc of radius a; polarization p.
+void CPPERM(float s, float a, RVec& R, CVec& V, float p);
+
+// Magnetic field H at P (metres) of a disc of radius a (metres) at the
+// origin, from Nint rim samples (2..101) running from 0 to 2 pi inclusive.
+void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
+
+// Mutual admittance Y21 between a disc of radius a1 at the origin and one of
+// radius a2 centred at (x, y); radii and position in cm, f in GHz.
+cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
+
+// "" when the table gives a usable self term for a disc of radius a_cm at
+// f GHz, otherwise what is wrong (names a/lambda and the table range).
+std::string self_term_problem(float a_cm, float f);
+
+// True when two discs of radius a_cm, centres (x, y) cm apart, touch or
+// overlap.
+bool patches_meet(float a_cm, float x, float y);
+
+}  // namespace mccirc

@@ -1,2 +1,0 @@
-// Element model of this program.
-namespace mccirc_model {}

@@ -1,0 +1,122 @@
+// Square-patch model. The field and the reaction are those of the
+// rectangular patch with the width equal to the length; only the self
+// conductance differs, taken from a table instead of being integrated.
+#include "mcsqr/square.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "field/green.h"
+#include "patch/kernel.h"
+
+namespace mcsqr {
+
+const std::array<float, RT_ROWS> RT_X = {
+    0.10f, 0.12f, 0.14f, 0.16f, 0.18f, 0.20f, 0.22f, 0.24f,
+    0.26f, 0.28f, 0.30f, 0.32f, 0.34f, 0.36f, 0.38f, 0.40f,
+    0.42f, 0.44f, 0.46f, 0.48f, 0.50f, 0.52f};
+
+const std::array<float, RT_ROWS> RT_VALUE = {
+    111.6f,  93.759f, 81.13f,  71.755f, 64.546f, 58.848f, 54.246f, 50.458f,
+    47.292f, 44.606f, 42.296f, 40.283f, 38.504f, 36.911f, 35.464f, 34.131f,
+    32.885f, 31.707f, 30.579f, 29.49f,  28.431f, 27.398f};
+
+namespace {
+
+// Most points one edge integral can take (the driver's limit).
+constexpr int MAX_POINTS = 101;
+
+void check_points(int Nint, const char* who) {
+  if (Nint < 2 || Nint > MAX_POINTS) {
+    throw std::invalid_argument(std::string(who) +
+                                ": points per edge must be 2 to 101, not " +
+                                std::to_string(Nint));
+  }
+}
+
+}  // namespace
+
+float square_rt(float x) {
+  return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3);
+}
+
+float RRADCN(float x) {
+  const float Rt = square_rt(x);
+  return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+}
+
+void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
+  check_points(Nint, "SPNPAT");
+  const float lambda = 0.2997925f / f;
+  const float k = 2.0f * 3.141593f / lambda;
+  const float G = RRADCN(a / lambda);
+  const float c = 2.0f * std::sqrt(1.0f / G);
+  const float h = a / static_cast<float>(Nint - 1);
+  const float weps = 2.0f * 3.141593f * f * 0.008854185f;
+  const cplx scale = c * cplx(0.0f, weps);
+
+  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
+  RVec R;
+  CVec V, W, I;
+  field::CMat Gd;
+  for (int m = 1; m <= 4; ++m) {
+    int K = -3;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      patch::RPPERM(t, a, a, R, V, m, p);
+      field::GREJC(P, R, k, Gd);
+      field::CMTMUL(Gd, V, W);
+      patch::CSIMPA(W.data(), Nint, K, h, I.data());
+    }
+    for (int i = 0; i < 3; ++i) H[i] = H[i] - scale * I[i];
+  }
+}
+
+cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
+  check_points(Nint, "SMUTAL");
+  const float a1 = 0.01f * L1;
+  const float a2 = 0.01f * L2;
+  const float lambda = 0.2997925f / f;
+  const float h = a2 / static_cast<float>(Nint - 1);
+  const float G = RRADCN(a1 / lambda);
+  const float s = 1.0f / std::sqrt(G);
+
+  std::array<cplx, MAX_POINTS> F;
+  cplx sum(0.0f, 0.0f);
+  RVec R, P;
+  CVec V, H;
+  for (int k = 1; k <= 4; ++k) {
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      patch::RPPERM(t, a2, a2, R, V, k, p);
+      P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
+      SPNPAT(a1, f, P, p, Nint, H);
+      field::CCDOT(F[j - 1], H, V);
+    }
+    sum = sum + patch::CSIMP(F.data(), Nint, h);
+  }
+  return -sum / s;
+}
+
+std::string self_term_problem(float L_cm, float f) {
+  const float ratio = L_cm / (29.97925f / f);
+  const float Rt = square_rt(ratio);
+  const float G = 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+  if (Rt > 0.0f && std::isfinite(Rt) && std::isfinite(G) && G > 0.0f) {
+    return "";
+  }
+  char msg[200];
+  std::snprintf(msg, sizeof msg,
+                "L/lambda = %.4g lies where the self-conductance table "
+                "(L/lambda 0.10 to 0.52) gives Rt = %.4g: no usable self "
+                "conductance",
+                static_cast<double>(ratio), static_cast<double>(Rt));
+  return msg;
+}
+
+bool patches_meet(float L_cm, float x, float y) {
+  return std::fabs(x) <= L_cm && std::fabs(y) <= L_cm;
+}
+
+}  // namespace mcsqr
