@@ -1,0 +1,68 @@
+#include "mcvee/impedance.h"
+
+#include <cmath>
+
+#include "field/vector.h"
+
+namespace mcvee {
+
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
+            cplx& Z) {
+  float acc_re = 0.0f, acc_im = 0.0f;
+  const float delta = L1 / static_cast<float>(2 * N);
+  const float k = CURRENP.AK;
+  // Arm B first, its current running towards the feed.
+  for (int arm = 0; arm < 2; ++arm) {
+    const RVec& u = arm == 0 ? uB : uA;
+    const float sign = arm == 0 ? -1.0f : 1.0f;
+    const CVec uc = {cplx(u[0], 0.0f), cplx(u[1], 0.0f), cplx(u[2], 0.0f)};
+    for (int i = 1; i <= N; ++i) {
+      const float s = (static_cast<float>(i) - 0.5f) * delta;
+      const float w = sign * std::sin(k * (L1 / 2.0f - s));
+      RVec P;
+      field::VLINC(1.0f, C, s, u, P);
+      CVec E;
+      NFPATR_E(P, E);
+      cplx e;
+      field::CCDOT(e, E, uc);
+      acc_re = acc_re + e.real() * w * delta;
+      acc_im = acc_im + e.imag() * w * delta;
+    }
+  }
+  const float feed1 = std::sin(k * L1 / 2.0f);
+  const float feed2 = std::sin(k * L2 / 2.0f);
+  Z = cplx(-acc_re / feed1 / feed2, -acc_im / feed1 / feed2);
+}
+
+void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
+            int ground, int stream, cplx& Z) {
+  VDICUR(f, C, L, uA, uB, N, 1.0f, 0, stream);
+  CURCOM(stream);
+  // Moved by the wire radius across the plane of the Vee, so that no test
+  // point meets a source element.
+  const RVec T = {C[0], C[1] + a, C[2]};
+  VDIMUC(T, L, L, uA, uB, N, Z);
+  if (ground == 1) {
+    // The mirrored dipole carries the image current with its horizontal
+    // parts reversed, hence the subtraction.
+    const RVec Ti = {C[0], C[1], -C[2]};
+    const RVec uAi = {uA[0], uA[1], -uA[2]};
+    const RVec uBi = {uB[0], uB[1], -uB[2]};
+    cplx Zi;
+    VDIMUC(Ti, L, L, uAi, uBi, N, Zi);
+    Z = Z - Zi;
+  }
+}
+
+void ZRES(const Z2x2& Z, cplx ZL1, cplx ZL2, float& coupling, cplx& Zin) {
+  const cplx Z11 = Z[0], Z21 = Z[1], Z12 = Z[2], Z22 = Z[3];
+  const cplx T = Z21 * Z12 / (Z22 + ZL2);
+  Zin = Z11 - T;
+  const cplx D = (Z11 + ZL1) * (Z22 + ZL2) - Z21 * Z12;
+  const cplx X = ZL2 * Z12 / D;
+  const cplx Y = X / ZL2;
+  const float y2 = Y.real() * Y.real() + Y.imag() * Y.imag();
+  coupling = 10.0f * std::log10(ZL1.real() * 4.0f * ZL2.real() * y2);
+}
+
+}  // namespace mcvee

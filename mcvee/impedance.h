@@ -1,0 +1,31 @@
+// Impedances of Vee dipoles by the induced-EMF method, and the two-port
+// reduction to coupling and input impedance.
+#pragma once
+
+#include <array>
+
+#include "mcvee/current.h"
+
+namespace mcvee {
+
+// 2 x 2 impedance matrix stored by columns: Z11, Z21, Z12, Z22.
+using Z2x2 = std::array<cplx, 4>;
+
+// Mutual impedance between the loaded table (dipole of length L2) and a test
+// dipole of centre C, length L1 and arm directions uA, uB, by the midpoint
+// rule with N points per arm.
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
+            cplx& Z);
+
+// Self impedance of the dipole of centre C, length L and wire radius a at
+// frequency f (GHz), with N points per arm; over ground (flag 1) less the
+// mutual impedance with its mirror image. Leaves the dipole's own table in
+// the current file on `stream` and loaded.
+void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
+            int ground, int stream, cplx& Z);
+
+// Coupling (dB) from port 1, driven through ZL1, into the termination ZL2 of
+// port 2, and the input impedance of port 1.
+void ZRES(const Z2x2& Z, cplx ZL1, cplx ZL2, float& coupling, cplx& Zin);
+
+}  // namespace mcvee
