@@ -1,2 +1,5 @@
-// Placeholder until the program lands.
-int main() { return 1; }
+// mccirc: mutual coupling between two identical circular microstrip patches.
+#include "io/io.h"
+#include "mccirc/element.h"
+
+int main() { return io::run_program(mccirc::MCCIRC); }
