@@ -1,9 +1,14 @@
 #include "mcvee/program.h"
 
+#include <array>
 #include <cmath>
+#include <complex>
 
 #include "io/io.h"
+#include "mcvee/current.h"
+#include "mcvee/impedance.h"
 #include "plot/prompts.h"
+#include "plot/rcplt.h"
 #include "plot/state.h"
 
 namespace mcvee {
@@ -114,9 +119,189 @@ Parameters start_up() {
   return p;
 }
 
+namespace {
+
+static_assert(TABLE_CAPACITY == MAXCUR, "the dialogue limits NS and NM by the loaded table");
+
+// A sweep holds at most this many separations.
+constexpr int MAX_SEPARATIONS = 1001;
+
+// The four sweep arrays, handed to the plot offers.
+struct Sweep {
+  std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
+  int N = 0;  // separations with a result, the points the plots get
+};
+
+// One self impedance line of the listing.
+io::Record self_line(int dipole, cplx Z) {
+  return io::Record(dipole == 1 ? " Self impedance of dipole 1: " : " Self impedance of dipole 2: ")
+      .fixed(Z.real(), 8, 2)
+      .fixed(Z.imag(), 8, 2);
+}
+
+// Writes a record to the listing file and then the same to the console.
+void listing_then_console(const io::Record& r) {
+  io::write(io::LISTING_FILE, r);
+  io::write(io::CONSOLE, r);
+}
+
+void console_then_listing(const io::Record& r) {
+  io::write(io::CONSOLE, r);
+  io::write(io::LISTING_FILE, r);
+}
+
+// The coupling needs a positive real part of both terminations.
+void check_self_impedance(int dipole, cplx Z) {
+  if (Z.real() > 0.0f && std::isfinite(Z.real()) && std::isfinite(Z.imag())) return;
+  throw io::Error("the self impedance of dipole " + std::to_string(dipole) + " is " +
+                  io::free_real(Z.real()) + (Z.imag() < 0 ? " - j" : " + j") +
+                  io::free_real(std::fabs(Z.imag())) +
+                  " ohm; coupling and input impedance need a positive self resistance "
+                  "(more points in self integrals, or a thinner wire, may help)");
+}
+
+// Number of separations of start, stop, step (step not 0), truncated toward
+// zero as the sweep counts them; 0 or less is an empty sweep.
+float separation_count(const std::vector<float>& v) {
+  return (v[1] - v[0]) / v[2] + 1.3f;
+}
+
+std::string check_separations(const std::vector<float>& v) {
+  if (v[2] == 0.0f) return "";  // the orderly stop
+  const float n = separation_count(v);
+  if (std::isnan(n)) return "these separations cannot be counted";
+  if (n >= static_cast<float>(MAX_SEPARATIONS + 1)) {
+    std::string count = n < 1e9f ? std::to_string(static_cast<long>(n)) : "more than 1001";
+    return "the sweep has " + count + " separations, at most " +
+           std::to_string(MAX_SEPARATIONS) + " fit";
+  }
+  return "";
+}
+
+// Self impedances, then the table of dipole 2 (with its image over ground),
+// loaded once for every sweep.
+void set_up(const Parameters& p, cplx& Z11, cplx& Z22) {
+  const int cur = io::CURRENT_FILE;
+  VDICMG(p.f, p.C1, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z11);
+  VDICMG(p.f, p.C2, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z22);
+  if (!(Z11.real() > 0.0f) || !(Z22.real() > 0.0f) || !std::isfinite(Z11.imag()) ||
+      !std::isfinite(Z22.imag())) {
+    listing_then_console(self_line(1, Z11));
+    listing_then_console(self_line(2, Z22));
+    check_self_impedance(1, Z11);
+    check_self_impedance(2, Z22);
+  }
+  VDICUR(p.f, p.C2, p.L, p.uA, p.uB, p.NM, 1.0f, 0, cur);
+  if (p.ground == 1) VDICUR(p.f, p.C2, p.L, p.uA, p.uB, p.NM, 1.0f, 1, cur);
+  CURCOM(cur);
+  listing_then_console(self_line(1, Z11));
+  listing_then_console(self_line(2, Z22));
+}
+
+// One radial line: its questions, the rows, the sweep arrays. Returns only
+// when the sweep is done; a negative angle or a zero step stops the program.
+void radial_line(Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sweep) {
+  const int lu = plot::INPUTL.LUIN;
+  io::write(io::CONSOLE, " E plane along X axis");
+  const float phi = io::ask_real(lu, " Enter Phi(<0 stop) ", "angle of the radial line");
+  if (phi < 0.0f) io::stop();
+  const std::vector<float> sep =
+      io::ask_reals(lu, " Enter Center Separation Start,Stop,Step ", 3,
+                    "center separations", check_separations);
+  const float start = sep[0], step = sep[2];
+  if (step == 0.0f) io::stop();
+  const float count = separation_count(sep);
+  const int N = count >= 1.0f ? static_cast<int>(count) : 0;
+  const int mode = io::ask_int(lu, " Center Separation: 1 dimensions, 2 wavelengths ",
+                               "separation mode", [](int m) {
+                                 return m == 1 || m == 2 ? std::string()
+                                                         : "it must be 1 or 2 (got " +
+                                                               std::to_string(m) + ")";
+                               });
+  io::prompt(" List? ");
+  const bool list = plot::yes();
+  if (list) {
+    console_then_listing(io::Record(" Angle of Radial Line = ").fixed(phi, 7, 2));
+    if (mode == 1) {
+      console_then_listing(io::Record(" Distances ").text(UNITS[p.units - 1].label, 4));
+    } else {
+      console_then_listing(io::Record(" Distances in wavelengths"));
+    }
+    console_then_listing(io::Record("   Radius   Coupling dB   Mutual Impedance")
+                             .skip(9)
+                             .lit("Input Impedance"));
+  }
+
+  const float R11 = Zself[0].real();
+  const float angle = phi * 0.01745329f;
+  sweep.N = 0;
+  for (int i = 1; i <= N; ++i) {
+    const float R = static_cast<float>(i - 1) * step + start;
+    const float d = mode == 1 ? R * p.factor : p.lambda * R;
+    p.C1[0] = d * std::cos(angle);
+    p.C1[1] = d * std::sin(angle);
+    Z2x2 Z = Zself;
+    VDIMUC(p.C1, p.L, p.L, p.uA, p.uB, p.NM, Z[1]);
+    Z[2] = Z[1];
+    float coupling;
+    cplx Zin;
+    ZRES(Z, ZL1, ZL2, coupling, Zin);
+    const bool z_finite = std::isfinite(Z[1].real()) && std::isfinite(Z[1].imag());
+    if (!z_finite || !std::isfinite(coupling) || !std::isfinite(Zin.real()) ||
+        !std::isfinite(Zin.imag())) {
+      // A test point on a source element: no impedance, and no point for
+      // the plots.
+      if (list) {
+        listing_then_console(io::Record().fixed(R, 9, 3).lit(
+            z_finite ? "  no result: the coupling is not finite"
+                     : "  no result: the dipoles touch or overlap"));
+      }
+      continue;
+    }
+    const int k = sweep.N++;
+    sweep.R[k] = R;
+    sweep.coupling[k] = coupling;
+    sweep.resistance[k] = Z[1].real() / R11;
+    sweep.reactance[k] = Z[1].imag() / R11;
+    if (list) {
+      listing_then_console(io::Record()
+                               .fixed(R, 9, 3)
+                               .fixed(coupling, 11, 3)
+                               .sci(sweep.resistance[k], 13, 4)
+                               .sci(sweep.reactance[k], 12, 4)
+                               .sci(Zin.real(), 13, 4)
+                               .sci(Zin.imag(), 12, 4));
+    }
+  }
+}
+
+// The plot offers after a sweep: each yes opens one rectangular plot
+// dialogue on the last sweep.
+void plot_offers(const Sweep& sweep) {
+  const int lu = plot::INPUTL.LUIN;
+  io::prompt(" Any plots? ");
+  if (!plot::yes()) return;
+  io::prompt(" Plot coupling? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.coupling.data(), sweep.N, lu);
+  io::prompt(" Plot normalized resistance? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.resistance.data(), sweep.N, lu);
+  io::prompt(" Plot normalized reactance? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.reactance.data(), sweep.N, lu);
+}
+
+}  // namespace
+
 void MCVEE() {
-  start_up();
-  io::stop();
+  Parameters p = start_up();
+  cplx Z11, Z22;
+  set_up(p, Z11, Z22);
+  const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
+  const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
+  static Sweep sweep;
+  for (;;) {
+    radial_line(p, Zself, ZL1, ZL2, sweep);
+    plot_offers(sweep);
+  }
 }
 
 }  // namespace mcvee

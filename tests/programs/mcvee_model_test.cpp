@@ -379,6 +379,43 @@ TEST_F(McveeModel, MutualImpedanceAndCouplingOfStraightDipoles) {
   }
 }
 
+// Mutual impedance of two parallel half-wave dipoles along x, the test one
+// displaced by dx along the axis and rho across it: the exact field of a
+// sinusoidal filament, integrated by Simpson's rule in double precision.
+cd filament_mutual(double dx, double rho) {
+  const double k = 2 * kPi, h = 0.25, eta = 0.2997925 * 400 * kPi;
+  auto Ex = [&](double x) {
+    const double R1 = std::hypot(x - h, rho), R2 = std::hypot(x + h, rho);
+    return cd(0, -eta / (4 * kPi)) *
+           (std::exp(cd(0, -k * R1)) / R1 + std::exp(cd(0, -k * R2)) / R2);  // cos(kh) = 0
+  };
+  cd sum = 0;
+  const int n = 2000;  // intervals per arm
+  for (int arm = -1; arm <= 1; arm += 2) {
+    for (int i = 0; i <= n; ++i) {
+      const double s = h * i / n;
+      const double w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+      sum += w * Ex(dx + arm * s) * std::sin(k * (h - s));
+    }
+  }
+  return -sum * (h / n / 3);
+}
+
+TEST_F(McveeModel, MutualImpedanceAgreesWithTheSinusoidalFilament) {
+  struct Case {
+    double dx, rho;
+  };
+  load(RVec{0, 0, 0}, 0.5f, X_PLUS, X_MINUS, 100, false);
+  for (const Case& c : {Case{0, 0.25}, Case{0, 0.5}, Case{0, 0.7071068}, Case{1.0, 0},
+                        Case{0.3, 0.4}, Case{0.6, 0.1}}) {
+    cplx Z21;
+    mcvee::VDIMUC(RVec{float(c.dx), 0.0f, float(c.rho)}, 0.5f, 0.5f, X_PLUS, X_MINUS, 100, Z21);
+    const cd want = filament_mutual(c.dx, c.rho);
+    EXPECT_LT(std::abs(cd(Z21) - want), 0.003)
+        << c.dx << "," << c.rho << ": " << Z21 << " vs " << want;
+  }
+}
+
 TEST_F(McveeModel, MutualImpedanceOfTiltedVeesIsReciprocal) {
   // Tabulating one Vee and integrating along the other gives the same
   // impedance as the other way round.
