@@ -12,9 +12,12 @@
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/impedance.h"
+#include "tests/programs/mcvee_filament.h"
 #include "tests/support/e2e.h"
 
 namespace {
+
+using mcvee_reference::filament_mutual;
 
 using mcvee::cplx;
 using mcvee::CVec;
@@ -379,27 +382,6 @@ TEST_F(McveeModel, MutualImpedanceAndCouplingOfStraightDipoles) {
   }
 }
 
-// Mutual impedance of two parallel half-wave dipoles along x, the test one
-// displaced by dx along the axis and rho across it: the exact field of a
-// sinusoidal filament, integrated by Simpson's rule in double precision.
-cd filament_mutual(double dx, double rho) {
-  const double k = 2 * kPi, h = 0.25, eta = 0.2997925 * 400 * kPi;
-  auto Ex = [&](double x) {
-    const double R1 = std::hypot(x - h, rho), R2 = std::hypot(x + h, rho);
-    return cd(0, -eta / (4 * kPi)) *
-           (std::exp(cd(0, -k * R1)) / R1 + std::exp(cd(0, -k * R2)) / R2);  // cos(kh) = 0
-  };
-  cd sum = 0;
-  const int n = 2000;  // intervals per arm
-  for (int arm = -1; arm <= 1; arm += 2) {
-    for (int i = 0; i <= n; ++i) {
-      const double s = h * i / n;
-      const double w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
-      sum += w * Ex(dx + arm * s) * std::sin(k * (h - s));
-    }
-  }
-  return -sum * (h / n / 3);
-}
 
 TEST_F(McveeModel, MutualImpedanceAgreesWithTheSinusoidalFilament) {
   struct Case {
