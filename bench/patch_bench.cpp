@@ -1,0 +1,53 @@
+// The hot path of the rectangular-patch program: 16 Nint^2 dyadic
+// evaluations per separation.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "mcrect/mcrect.h"
+#include "patch/driver.h"
+#include "patch/rect.h"
+
+namespace {
+
+// A 3 x 4 cm patch at 4.8 GHz, the second patch 6 cm away along x.
+void BM_RmutalOneSeparation(benchmark::State& state) {
+  const int Nint = static_cast<int>(state.range(0));
+  float G = 0.0f;
+  patch::MPPRD(4.0f, 3.0f, 4.8f, G);
+  for (auto _ : state) {
+    patch::cplx y = patch::RMUTAL(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f,
+                                  Nint, 0.0f);
+    benchmark::DoNotOptimize(y);
+  }
+  state.counters["GREJC/s"] = benchmark::Counter(
+      16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RmutalOneSeparation)->Arg(21)->Arg(101)->Unit(benchmark::kMillisecond);
+
+// A whole sweep of the driver: 1 to 3 wavelengths in steps of 0.1 (21
+// separations) along the E plane, at Nint = 101; threads 1 is the serial
+// reference path, 0 all cores.
+void BM_Sweep(benchmark::State& state) {
+  const patch::Element& e = mcrect::element();
+  patch::SweepSetup s;
+  s.cm = {3.0f, 4.0f};
+  s.f = 4.8f;
+  s.lambda_cm = 29.97925f / s.f;
+  s.G = e.self_term(s.cm, s.f);
+  s.phi = 0.0f;
+  s.p = 0.0f;
+  s.Nint = 101;
+  s.start = 1.0f;
+  s.step = 0.1f;
+  s.mode = 2;
+  const int Nsep = 21;
+  std::vector<patch::SweepPoint> out(Nsep);
+  for (auto _ : state) {
+    patch::compute_sweep(e, s, Nsep, out.data(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Sweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
