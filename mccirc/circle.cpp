@@ -65,28 +65,52 @@ void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
   }
 }
 
-void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
-  check_points(Nint, "CPNPAT");
+namespace {
+
+// The source disc's rim samples and factors. They do not depend on the
+// observation point, so CMUTAL forms them once for all its points; the field
+// is then the same, value for value, as CPNPAT forming them at every call.
+struct SourceRim {
+  int n = 0;
+  float h = 0.0f;
+  float k = 0.0f;
+  cplx scale;
+  std::array<RVec, MAX_POINTS> R;
+  std::array<CVec, MAX_POINTS> V;
+};
+
+void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
   const float lambda = 0.2997925f / f;
-  const float k = 2.0f * PI / lambda;
+  rim.k = 2.0f * PI / lambda;
   const float G = CRADCN(a / lambda);
   const float c = 2.0f * std::sqrt(1.0f / G);
-  const float h = 2.0f * PI * a / static_cast<float>(Nint - 1);
+  rim.h = 2.0f * PI * a / static_cast<float>(Nint - 1);
   const float weps = 2.0f * PI * f * 0.008854185f;
-  const cplx scale = c * cplx(0.0f, weps);
-
-  RVec R;
-  CVec V, W, I;
-  field::CMat Gd;
-  int K = -3;
+  rim.scale = c * cplx(0.0f, weps);
+  rim.n = Nint;
   for (int j = 1; j <= Nint; ++j) {
-    const float s = static_cast<float>(j - 1) * h;
-    CPPERM(s, a, R, V, p);
-    field::GREJC(P, R, k, Gd);
-    field::CMTMUL(Gd, V, W);
-    patch::CSIMPA(W.data(), Nint, K, h, I.data());
+    const float s = static_cast<float>(j - 1) * rim.h;
+    CPPERM(s, a, rim.R[j - 1], rim.V[j - 1], p);
   }
-  for (int i = 0; i < 3; ++i) H[i] = -scale * I[i];
+}
+
+void rim_field(const SourceRim& rim, const RVec& P, CVec& H) {
+  CVec W, I;
+  int K = -3;
+  for (int j = 0; j < rim.n; ++j) {
+    field::GREJC_APPLY(P, rim.R[j], rim.k, rim.V[j], W);
+    patch::CSIMPA(W.data(), rim.n, K, rim.h, I.data());
+  }
+  for (int i = 0; i < 3; ++i) H[i] = -rim.scale * I[i];
+}
+
+}  // namespace
+
+void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
+  check_points(Nint, "CPNPAT");
+  SourceRim rim;
+  source_rim(a, f, p, Nint, rim);
+  rim_field(rim, P, H);
 }
 
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
@@ -99,6 +123,8 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
   const float G = CRADCN(a1 / lambda);
   const float s = std::sqrt(1.0f / G);
 
+  SourceRim src;
+  source_rim(a1, f, p, Nint, src);
   std::array<cplx, MAX_POINTS> F;
   RVec R, P;
   CVec V, H;
@@ -106,7 +132,7 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
     const float t = static_cast<float>(j - 1) * h;
     CPPERM(t, a2, R, V, p);
     P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
-    CPNPAT(a1, f, P, p, Nint, H);
+    rim_field(src, P, H);
     field::CCDOT(F[j - 1], H, V);
   }
   return -patch::CSIMP(F.data(), Nint, h) / s;

@@ -46,31 +46,60 @@ float RRADCN(float x) {
   return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
 }
 
-void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
-  check_points(Nint, "SPNPAT");
+namespace {
+
+// The source square's perimeter samples, edge by edge, and its factors. They
+// do not depend on the observation point, so SMUTAL forms them once for all
+// its points; the field is then the same, value for value, as SPNPAT forming
+// them at every call.
+struct SourcePerimeter {
+  int n = 0;
+  float h = 0.0f;
+  float k = 0.0f;
+  cplx scale;
+  std::array<RVec, 4 * MAX_POINTS> R;
+  std::array<CVec, 4 * MAX_POINTS> V;
+};
+
+void source_perimeter(float a, float f, float p, int Nint, SourcePerimeter& e) {
   const float lambda = 0.2997925f / f;
-  const float k = 2.0f * 3.141593f / lambda;
+  e.k = 2.0f * 3.141593f / lambda;
   const float G = RRADCN(a / lambda);
   const float c = 2.0f * std::sqrt(1.0f / G);
-  const float h = a / static_cast<float>(Nint - 1);
+  e.h = a / static_cast<float>(Nint - 1);
   const float weps = 2.0f * 3.141593f * f * 0.008854185f;
-  const cplx scale = c * cplx(0.0f, weps);
-
-  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
-  RVec R;
-  CVec V, W, I;
-  field::CMat Gd;
+  e.scale = c * cplx(0.0f, weps);
+  e.n = Nint;
   for (int m = 1; m <= 4; ++m) {
-    int K = -3;
     for (int j = 1; j <= Nint; ++j) {
-      const float t = static_cast<float>(j - 1) * h;
-      patch::RPPERM(t, a, a, R, V, m, p);
-      field::GREJC(P, R, k, Gd);
-      field::CMTMUL(Gd, V, W);
-      patch::CSIMPA(W.data(), Nint, K, h, I.data());
+      const float t = static_cast<float>(j - 1) * e.h;
+      const int at = (m - 1) * Nint + (j - 1);
+      patch::RPPERM(t, a, a, e.R[at], e.V[at], m, p);
     }
-    for (int i = 0; i < 3; ++i) H[i] = H[i] - scale * I[i];
   }
+}
+
+void perimeter_field(const SourcePerimeter& e, const RVec& P, CVec& H) {
+  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
+  CVec W, I;
+  for (int m = 0; m < 4; ++m) {
+    int K = -3;
+    for (int j = 0; j < e.n; ++j) {
+      const int at = m * e.n + j;
+      field::GREJC_APPLY(P, e.R[at], e.k, e.V[at], W);
+      patch::CSIMPA(W.data(), e.n, K, e.h, I.data());
+    }
+    for (int i = 0; i < 3; ++i) H[i] = H[i] - e.scale * I[i];
+  }
+}
+
+}  // namespace
+
+void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
+  check_points(Nint, "SPNPAT");
+  SourcePerimeter e;
+  source_perimeter(a, f, p, Nint, e);
+  perimeter_field(e, P, H);
 }
 
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
@@ -82,6 +111,8 @@ cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
   const float G = RRADCN(a1 / lambda);
   const float s = 1.0f / std::sqrt(G);
 
+  SourcePerimeter src;
+  source_perimeter(a1, f, p, Nint, src);
   std::array<cplx, MAX_POINTS> F;
   cplx sum(0.0f, 0.0f);
   RVec R, P;
@@ -91,7 +122,7 @@ cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
       const float t = static_cast<float>(j - 1) * h;
       patch::RPPERM(t, a2, a2, R, V, k, p);
       P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
-      SPNPAT(a1, f, P, p, Nint, H);
+      perimeter_field(src, P, H);
       field::CCDOT(F[j - 1], H, V);
     }
     sum = sum + patch::CSIMP(F.data(), Nint, h);

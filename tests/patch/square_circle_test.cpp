@@ -3,11 +3,14 @@
 // sum, its symmetries, and the far-field fall-off of two distant discs.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <string>
 #include <vector>
 
+#include "field/green.h"
 #include "mccirc/circle.h"
 #include "mcsqr/square.h"
 #include "patch/kernel.h"
@@ -434,6 +437,91 @@ TEST(MutualAdmittance, DistantDiscsFallOffAsTheirFarFieldPatternsPredict) {
     EXPECT_LT(std::abs(q2 - 1.0), 1.5 / kD) << tag;
     // ... so it falls off as 1/D: removing that term leaves the product alone.
     EXPECT_LT(std::abs(2.0 * q2 - q1 - 1.0), 5e-4) << tag << " q1 " << q1 << " q2 " << q2;
+  }
+}
+
+// The models form the source patch's samples once per call of the mutual
+// admittance and use the fused dyadic product. The plain path, as the
+// algorithm reads (GREJC, CMTMUL, CSIMPA, one field call per point), must
+// give the same values to the bit.
+bool same_bits(cplx a, cplx b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+void plain_field(bool square, float a, float f, const field::RVec& P, float p, int Nint,
+                 field::CVec& H) {
+  const float lambda = 0.2997925f / f;
+  const float k = 2.0f * 3.141593f / lambda;
+  const float G = square ? mcsqr::RRADCN(a / lambda) : mccirc::CRADCN(a / lambda);
+  const float c = 2.0f * std::sqrt(1.0f / G);
+  const float h = (square ? a : 2.0f * 3.141593f * a) / static_cast<float>(Nint - 1);
+  const float weps = 2.0f * 3.141593f * f * 0.008854185f;
+  H = {};
+  for (int m = 1; m <= (square ? 4 : 1); ++m) {
+    int K = -3;
+    field::CVec I;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      field::RVec R;
+      field::CVec V, W;
+      if (square) {
+        patch::RPPERM(t, a, a, R, V, m, p);
+      } else {
+        mccirc::CPPERM(t, a, R, V, p);
+      }
+      field::CMat Gd;
+      field::GREJC(P, R, k, Gd);
+      field::CMTMUL(Gd, V, W);
+      patch::CSIMPA(W.data(), Nint, K, h, I.data());
+    }
+    for (int i = 0; i < 3; ++i) {
+      H[i] = square ? H[i] - c * cplx(0.0f, weps) * I[i] : -c * cplx(0.0f, weps) * I[i];
+    }
+  }
+}
+
+TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
+  for (bool square : {true, false}) {
+    for (int n : {4, 9}) {
+      for (float p : {0.0f, -1.0f}) {
+        const float a1 = square ? 3.1f : 1.8f, a2 = square ? 2.9f : 2.0f;
+        const float x = 5.5f, y = -2.5f;
+        const float h = (square ? 0.01f * a2 : 2.0f * 3.141593f * 0.01f * a2) /
+                        static_cast<float>(n - 1);
+        cplx sum(0.0f, 0.0f);
+        for (int k = 1; k <= (square ? 4 : 1); ++k) {
+          std::vector<cplx> samples(n);
+          for (int j = 1; j <= n; ++j) {
+            const float t = static_cast<float>(j - 1) * h;
+            field::RVec R;
+            field::CVec V, H, Hfast;
+            if (square) {
+              patch::RPPERM(t, 0.01f * a2, 0.01f * a2, R, V, k, p);
+            } else {
+              mccirc::CPPERM(t, 0.01f * a2, R, V, p);
+            }
+            const field::RVec P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
+            plain_field(square, 0.01f * a1, F, P, p, n, H);
+            if (square) {
+              mcsqr::SPNPAT(0.01f * a1, F, P, p, n, Hfast);
+            } else {
+              mccirc::CPNPAT(0.01f * a1, F, P, p, n, Hfast);
+            }
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(same_bits(H[i], Hfast[i]));
+            field::CCDOT(samples[j - 1], H, V);
+          }
+          sum = sum + patch::CSIMP(samples.data(), n, h);
+        }
+        const float G = square ? mcsqr::RRADCN(0.01f * a1 / (0.2997925f / F))
+                               : mccirc::CRADCN(0.01f * a1 / (0.2997925f / F));
+        const cplx plain = square ? -sum / (1.0f / std::sqrt(G)) : -sum / std::sqrt(1.0f / G);
+        const cplx fast = square ? mcsqr::SMUTAL(a1, a2, F, x, y, n, p)
+                                 : mccirc::CMUTAL(a1, a2, F, x, y, n, p);
+        EXPECT_TRUE(same_bits(plain, fast))
+            << (square ? "square" : "disc") << " Nint " << n << " p " << p << ": " << plain
+            << " vs " << fast;
+      }
+    }
   }
 }
 
