@@ -345,6 +345,24 @@ TEST_F(PolarTest, InterpolatedCurveFollowsTheCubicOfFourNeighbours) {
   }
 }
 
+TEST_F(PolarTest, ClosedCurveStartsFromNodeNAtItsOwnAngle) {
+  // Last sample at the centre, all others on the rim. The first interval
+  // takes node N at 359 degrees (not at -1), so near 0 degrees the curve is
+  // the parabola through nodes 1 to 3 and stays on the rim; node N shifted
+  // to -1 degree would pull the point at 0.5 degree out to 1.0625 R.
+  std::vector<float> level(360, 0.0f);
+  level.back() = -40.0f;
+  plot::PLOTIF.PATINC = 0.0f;
+  std::string p = open_plot();
+  plot::APPLP(0.0f, 359.0f, 1.0f, level, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
+  auto ms = moves(drawn(p));
+  ASSERT_EQ(722u, ms.size());
+  EXPECT_NEAR(3.75, radius_of(ms[0], 5.1, 4.0), 2 * kTol);
+  EXPECT_NEAR(3.75, radius_of(ms[1], 5.1, 4.0), 2 * kTol);
+  // The drawn point at 359 degrees is the sample at the centre.
+  EXPECT_NEAR(0.0, radius_of(ms[717], 5.1, 4.0), 2 * kTol);
+}
+
 TEST_F(PolarTest, CurvesRefuseGridsTheyCannotDraw) {
   std::vector<float> many(1442, 0.0f);
   open_plot();
