@@ -260,12 +260,17 @@ void run_patch_program(const Element& e) {
         float gmag = 0.0f, gang = 0.0f, cpl = 0.0f, tph = 0.0f;
         cplx yin;
         YRES(Y, YG, YL, gmag, gang, cpl, tph, yin);
-        SEPS[plotted] = R;
-        CPLDB[plotted] = cpl;
-        YRE[plotted] = normalized.real();
-        YIM[plotted] = normalized.imag();
-        ++plotted;
-        row.fixed(cpl, 11, 3).sci(normalized.real(), 14, 3).sci(normalized.imag(), 14, 3);
+        if (std::isfinite(cpl) && std::isfinite(normalized.real()) &&
+            std::isfinite(normalized.imag())) {
+          SEPS[plotted] = R;
+          CPLDB[plotted] = cpl;
+          YRE[plotted] = normalized.real();
+          YIM[plotted] = normalized.imag();
+          ++plotted;
+          row.fixed(cpl, 11, 3).sci(normalized.real(), 14, 3).sci(normalized.imag(), 14, 3);
+        } else {
+          row.lit(NOT_FINITE_NOTE);
+        }
       }
       if (list) {
         io::write(io::LISTING_FILE, row);

@@ -40,6 +40,7 @@ struct Element {
   // Self-conductance G of one element.
   std::function<float(const Sizes& cm, float f)> self_term;
   // Mutual admittance Y21 of the second element centred at (x, y) cm.
+  // mutual and touch are called from several threads at once.
   std::function<cplx(const Sizes& cm, float G, float f, float x, float y,
                      int Nint, float p)>
       mutual;
@@ -47,10 +48,13 @@ struct Element {
   std::function<bool(const Sizes& cm, float x, float y)> touch;
 };
 
-// The note written in place of the numbers of a separation at which the
-// elements touch or overlap.
+// The notes written in place of the numbers of a separation at which the
+// elements touch or overlap, or whose coupling came out not finite. Such a
+// separation is left out of the plotted arrays.
 inline constexpr const char* TOUCH_NOTE =
     "  no result: the elements touch or overlap";
+inline constexpr const char* NOT_FINITE_NOTE =
+    "  no result: the coupling is not finite";
 
 // Capacity of the sweep arrays.
 inline constexpr int MAX_SEPARATIONS = 1001;

@@ -138,13 +138,13 @@ class Driver : public ::testing::Test {
   std::vector<std::string> listing;
 };
 
-// Rows of a listing block: the lines after `after` that are 48 columns wide
-// or carry the no-result note.
+// The rows of a block from line `at` on: the lines 48 columns wide or with a
+// no-result note after the separation; `at` moves past them.
 std::vector<std::string> rows_after(const std::vector<std::string>& lines,
                                     std::size_t& at) {
   std::vector<std::string> rows;
   while (at < lines.size() &&
-         (lines[at].size() == 48 || lines[at].find(patch::TOUCH_NOTE) != std::string::npos)) {
+         (lines[at].size() == 48 || lines[at].find("  no result: ") == 9)) {
     rows.push_back(lines[at++]);
   }
   return rows;
@@ -350,6 +350,25 @@ TEST_F(Driver, TouchingPatchesGetANoteAndNoNumbers) {
   EXPECT_EQ(rows[0], "    4.000  no result: the elements touch or overlap");
   EXPECT_EQ(rows[1].substr(0, 9), "    4.500");
   EXPECT_EQ(rows[1].size(), 48u);
+}
+
+TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
+  // Y21 = 0 gives minus infinite dB, a NaN gives nothing usable.
+  patch::Element e = fake_element();
+  e.mutual = [](const patch::Sizes&, float, float, float x, float, int, float) {
+    if (x == 6.0f) return cplx(0.0f, 0.0f);
+    if (x == 7.0f) return cplx(NAN, 0.0f);
+    return cplx(1e-4f, 0.0f);
+  };
+  ASSERT_EQ(run_file(e, "2\n3\n4\n4.8\n0\n0\n5\n5 8 1\n3\ny\nn\n0\n0\n5\n0 0 0\n"), 0);
+  std::size_t at = 6;
+  const std::vector<std::string> rows = rows_after(listing, at);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "    6.000  no result: the coupling is not finite");
+  EXPECT_EQ(rows[2], "    7.000  no result: the coupling is not finite");
+  const std::complex<double> n(1e-4 / FAKE_G, 0.0);
+  expect_row(rows[0], 5.0f, fake_db(n), n);
+  expect_row(rows[3], 8.0f, fake_db(n), n);
 }
 
 TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
