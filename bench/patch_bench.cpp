@@ -44,7 +44,7 @@ void BM_Sweep(benchmark::State& state) {
   const int Nsep = 21;
   std::vector<patch::SweepPoint> out(Nsep);
   for (auto _ : state) {
-    patch::compute_sweep(e, s, Nsep, out.data(), static_cast<int>(state.range(0)));
+    patch::compute_sweep(e, s, 1, Nsep, out.data(), static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -36,6 +36,7 @@ float SEPS[MAX_SEPARATIONS];
 float CPLDB[MAX_SEPARATIONS];
 float YRE[MAX_SEPARATIONS];
 float YIM[MAX_SEPARATIONS];
+// The block of separations being computed.
 SweepPoint POINTS[MAX_SEPARATIONS];
 
 std::string positive(float v) {
@@ -86,29 +87,31 @@ float distance_cm(const SweepSetup& s, float R) {
   return R;
 }
 
-void compute_sweep(const Element& e, const SweepSetup& s, int Nsep,
+int sweep_threads() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void compute_sweep(const Element& e, const SweepSetup& s, int first, int count,
                    SweepPoint* out, int threads) {
-  if (Nsep <= 0) return;
+  if (count <= 0) return;
   const float cphi = std::cos(s.phi * DEG_TO_RAD);
   const float sphi = std::sin(s.phi * DEG_TO_RAD);
-  if (threads <= 0) {
-    threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  }
-  threads = std::min(threads, Nsep);
+  if (threads <= 0) threads = sweep_threads();
+  threads = std::min(threads, count);
   if (threads == 1) {
-    for (int i = 1; i <= Nsep; ++i) compute_point(e, s, cphi, sphi, i, out[i - 1]);
+    for (int n = 0; n < count; ++n) compute_point(e, s, cphi, sphi, first + n, out[n]);
     return;
   }
   // Each separation is computed on its own by the same code as the serial
   // path (the kernels keep their working state per thread), so the values
   // do not depend on which thread computed them.
-  std::atomic<int> next{1};
+  std::atomic<int> next{0};
   std::atomic<bool> failed{false};
   std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
   auto work = [&](int w) {
     try {
-      for (int i = next++; i <= Nsep && !failed; i = next++) {
-        compute_point(e, s, cphi, sphi, i, out[i - 1]);
+      for (int n = next++; n < count && !failed; n = next++) {
+        compute_point(e, s, cphi, sphi, first + n, out[n]);
       }
     } catch (...) {
       errors[static_cast<size_t>(w)] = std::current_exception();
@@ -244,11 +247,17 @@ void run_patch_program(const Element& e) {
       }
     }
 
-    compute_sweep(e, s, Nsep, POINTS, 0);
+    // The separations are computed a block at a time, all cores at once,
+    // and each block's rows are written as soon as it is done.
+    const int threads = sweep_threads();
+    const int block = (threads == 1) ? 1 : std::min(4 * threads, MAX_SEPARATIONS);
     int plotted = 0;
     for (int i = 1; i <= Nsep; ++i) {
+      if ((i - 1) % block == 0) {
+        compute_sweep(e, s, i, std::min(block, Nsep - i + 1), POINTS, threads);
+      }
       const float R = separation(s, i);
-      const SweepPoint& pt = POINTS[i - 1];
+      const SweepPoint& pt = POINTS[(i - 1) % block];
       io::Record row;
       row.fixed(R, 9, 3);
       if (pt.touching) {

@@ -86,11 +86,15 @@ struct SweepSetup {
 float separation(const SweepSetup& s, int i);
 float distance_cm(const SweepSetup& s, float R);
 
-// Computes separations 1..Nsep into out[0..Nsep-1]. threads = 1 is the plain
-// serial path; more threads share the separations and give the same values
-// bit for bit; 0 picks the machine's core count.
-void compute_sweep(const Element& e, const SweepSetup& s, int Nsep,
+// Computes the count separations first, first + 1, ... (1-based) into
+// out[0..count-1]. threads = 1 is the plain serial path; more threads share
+// the separations and give the same values bit for bit; 0 picks the
+// machine's core count.
+void compute_sweep(const Element& e, const SweepSetup& s, int first, int count,
                    SweepPoint* out, int threads);
+
+// Threads the program uses for a sweep.
+int sweep_threads();
 
 // Runs the whole patch program for this element. Returns only by an
 // exception: io::OrderlyStop for the two stops, io::Error for a failure.

@@ -470,9 +470,13 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
   s.mode = 2;
   const int Nsep = 31;
   std::vector<patch::SweepPoint> serial(Nsep), threaded(Nsep), all_cores(Nsep);
-  patch::compute_sweep(e, s, Nsep, serial.data(), 1);
-  patch::compute_sweep(e, s, Nsep, threaded.data(), 4);
-  patch::compute_sweep(e, s, Nsep, all_cores.data(), 0);
+  patch::compute_sweep(e, s, 1, Nsep, serial.data(), 1);
+  patch::compute_sweep(e, s, 1, Nsep, threaded.data(), 4);
+  // In blocks, as the program computes them.
+  for (int first = 1; first <= Nsep; first += 8) {
+    patch::compute_sweep(e, s, first, std::min(8, Nsep - first + 1),
+                         all_cores.data() + (first - 1), 0);
+  }
   int touching = 0;
   for (int i = 0; i < Nsep; ++i) {
     SCOPED_TRACE(i);
@@ -505,7 +509,7 @@ TEST(Sweep, AFailureInAWorkerReachesTheCaller) {
   s.step = 1.0f;
   s.mode = 3;
   std::vector<patch::SweepPoint> out(20);
-  EXPECT_THROW(patch::compute_sweep(e, s, 20, out.data(), 4), std::invalid_argument);
+  EXPECT_THROW(patch::compute_sweep(e, s, 1, 20, out.data(), 4), std::invalid_argument);
 }
 
 // ---------------------------------------------------------------------------
