@@ -164,6 +164,8 @@ TEST_F(Driver, SweepCountsOfTheEdgeCases) {
       {1.0f, 1.95f, 0.25f, 5, 2.0f},  {2.0f, 1.0f, 0.25f, 0, 0.0f},
       {1.0f, 1.2f, -1.0f, 1, 1.0f},   {5.0f, 5.0f, 1.0f, 1, 5.0f},
       {10.0f, 1.0f, -3.0f, 4, 1.0f},
+      // The full arrays, computed in several blocks on any machine.
+      {0.0f, 100.0f, 0.1f, 1001, 100.0f},
   };
   // Mode 3: no heading, the separations taken as centimetres.
   std::string params = "2\n3\n4\n4.8\n";
