@@ -43,8 +43,16 @@ std::vector<std::string> split_lines(const std::string& s) {
 }
 
 // Free-form echo of a value read from the parameter file.
-std::string echo(float v) { return " " + io::free_real(v); }
-std::string echo(int v) { return " " + std::to_string(v); }
+std::string echo(float v) {
+  std::string s(" ");
+  s += io::free_real(v);
+  return s;
+}
+std::string echo(int v) {
+  std::string s(" ");
+  s += std::to_string(v);
+  return s;
+}
 // NYES echoes the 20 characters of the answer line.
 std::string yes_no_echo(const std::string& answer) { return io::text(answer, 20); }
 
