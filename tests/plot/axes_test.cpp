@@ -19,11 +19,12 @@ struct Move {
   int x, y;
 };
 std::vector<std::string> plot_records(const std::string& path);
+std::vector<std::string> page_records(const std::string& path);
+void expect_hp2xx_reads_all();
 std::string open_plot(const std::string& tag);
 std::vector<Move> moves_of(const std::vector<std::string>& recs);
 int plotter(double inches);
 void fresh_run(std::ostringstream& console);
-void expect_hp2xx_reads(const std::string& plotfile);
 std::string start_page(std::ostringstream& console, const std::string& tag);
 }  // namespace plottest
 
@@ -36,7 +37,10 @@ using plottest::plotter;
 class AxesTest : public ::testing::Test {
  protected:
   void SetUp() override { path_ = plottest::start_page(console_, "axes"); }
-  void TearDown() override { io::reset(); }
+  void TearDown() override {
+    plottest::expect_hp2xx_reads_all();
+    io::reset();
+  }
 
   static void map(float xs, float xe, float ys, float ye) {
     auto& p = plot::PLOTIF;
@@ -47,12 +51,7 @@ class AxesTest : public ::testing::Test {
   }
 
   // Records written after "IN;".
-  std::vector<std::string> records() {
-    auto r = plottest::plot_records(path_);
-    EXPECT_FALSE(r.empty());
-    if (!r.empty()) r.erase(r.begin());
-    return r;
-  }
+  std::vector<std::string> records() { return plottest::page_records(path_); }
   std::vector<Move> moves() { return plottest::moves_of(records()); }
 
   static void expect_at(const Move& m, char pen, double x, double y) {
@@ -99,7 +98,6 @@ TEST_F(AxesTest, GridHasAFrameAndALineAtEveryIncrement) {
   }
   expect_at(m[25], 'U', 9, 6);  // back to the right end of the last line
   EXPECT_EQ("", console_.str());
-  EXPECT_HP2XX_ACCEPTS(path_);
 }
 
 TEST_F(AxesTest, GridLineLimit) {
@@ -265,7 +263,6 @@ TEST_F(AxesTest, TickLabelsBelowTheXAxisAndUpTheYAxis) {
   EXPECT_EQ(" DI1.,0.", r[34]);
   EXPECT_EQ("PU;PA     0,     0;", r[35]);
   EXPECT_EQ("", console_.str());
-  plottest::expect_hp2xx_reads(path_);  // ends in a label
 }
 
 TEST_F(AxesTest, LabelDigitsAndDecimalsComeFromTheAxis) {

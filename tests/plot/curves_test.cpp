@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,12 +43,40 @@ std::vector<std::string> plot_records(const std::string& path) {
 }
 
 // A fresh plot file in a new temporary folder (the name fits a 40-column
-// slot), opened the way the callers open it.
+// slot), opened the way the callers open it and with pen 1 in hand, as every
+// caller selects a pen before it draws. (hp2xx's raster back ends cannot
+// finish a label drawn before any pen is selected.)
+std::vector<std::string>& opened_plots() {
+  static std::vector<std::string> files;
+  return files;
+}
+
 std::string open_plot(const std::string& tag) {
   std::string p = testsupport::make_temp_dir(tag) + "/t.plt";
   EXPECT_LE(p.size(), 40u);
   plot::PINITF(2, io::text(p, 40));
+  plot::PPEN(1);
+  opened_plots().push_back(p);
   return p;
+}
+
+// Has hp2xx read every plot file opened since the last call.
+void expect_hp2xx_reads_all() {
+  io::close(io::PLOT_FILE);
+  std::vector<std::string> files;
+  files.swap(opened_plots());
+  for (const auto& f : files) EXPECT_HP2XX_ACCEPTS(f);
+}
+
+// The records written after open_plot's "IN;" and "SP1;".
+std::vector<std::string> page_records(const std::string& path) {
+  auto r = plot_records(path);
+  EXPECT_GE(r.size(), 2u);
+  if (r.size() < 2) return {};
+  EXPECT_EQ("IN;", r[0]);
+  EXPECT_EQ("SP1;", r[1]);
+  r.erase(r.begin(), r.begin() + 2);
+  return r;
 }
 
 struct Move {
@@ -97,37 +123,6 @@ std::string start_page(std::ostringstream& console, const std::string& tag) {
   p.YFRMAX = 6;
   p.PATINC = 0;
   return open_plot(tag);
-}
-
-// hp2xx's reading of a plot file in its vector (EPS) back end: "" when it
-// accepted the file. Its raster back ends (png included) stop with
-// "Unexpected end of temp. file" whenever the last thing drawn is a label,
-// as on every finished plot page, so files that end in a label are checked
-// here.
-std::string hp2xx_vector_errors(const std::string& plotfile) {
-  const std::string eps = plotfile + ".eps", log = plotfile + ".hp2xx-eps.log";
-  const std::string cmd = "hp2xx -q -m eps -f " + testsupport::shell_quote(eps) + " " +
-                          testsupport::shell_quote(plotfile) + " > " +
-                          testsupport::shell_quote(log) + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  if (rc != 0) return "hp2xx failed: " + testsupport::read_file(log);
-  if (!testsupport::file_exists(eps) || std::filesystem::file_size(eps) == 0) {
-    return "hp2xx wrote no picture: " + testsupport::read_file(log);
-  }
-  return "";
-}
-
-// Has hp2xx read the file (vector back end); skipped like
-// EXPECT_HP2XX_ACCEPTS when hp2xx is missing outside CI.
-void expect_hp2xx_reads(const std::string& plotfile) {
-  if (!testsupport::hp2xx_available()) {
-    if (std::getenv("MC_REQUIRE_HP2XX")) {
-      ADD_FAILURE() << "hp2xx is not installed";
-      return;
-    }
-    GTEST_SKIP() << "hp2xx is not installed";
-  }
-  EXPECT_EQ("", hp2xx_vector_errors(plotfile)) << plotfile;
 }
 
 }  // namespace plottest
@@ -275,7 +270,10 @@ TEST(Plimit, ClampsToTheAxisRangeInEitherDirection) {
 class RaplcTest : public ::testing::Test {
  protected:
   void SetUp() override { path_ = plottest::start_page(console_, "raplc"); }
-  void TearDown() override { io::reset(); }
+  void TearDown() override {
+    plottest::expect_hp2xx_reads_all();
+    io::reset();
+  }
 
   std::vector<Move> draw(const std::vector<float>& x, const std::vector<float>& y, int steps,
                          int pattern = 1, float xstart = 0, float xstop = 8) {
@@ -303,7 +301,6 @@ TEST_F(RaplcTest, NoStepsDrawTheDataPolylineAndSetTheMapping) {
   EXPECT_EQ(1.0f, plot::PLOTIF.YPERU);
   EXPECT_EQ(0.0f, plot::PLOTIF.XAXMIN);
   EXPECT_EQ(0.0f, plot::PLOTIF.YAXMIN);
-  EXPECT_HP2XX_ACCEPTS(path_);
 }
 
 TEST_F(RaplcTest, TwoPointsAreOneSegmentInEqualSteps) {

@@ -27,7 +27,6 @@ std::vector<std::string> records_of(const std::string& bytes);
 std::vector<Move> moves_of(const std::vector<std::string>& recs);
 int plotter(double inches);
 void fresh_run(std::ostringstream& console);
-void expect_hp2xx_reads(const std::string& plotfile);
 }  // namespace plottest
 
 namespace {
@@ -250,7 +249,7 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
                     {"SI 0.285, 0.375;", "M", "LBUpper!", "E", "SI 0.190, 0.250;"}),
             tokens(c));
 
-  for (const char* f : {"a.plt", "b.plt", "c.plt"}) plottest::expect_hp2xx_reads(file(f));
+  for (const char* f : {"a.plt", "b.plt", "c.plt"}) EXPECT_HP2XX_ACCEPTS(file(f));
 }
 
 TEST_F(RcpltTest, ParameterFileEchoesEveryAnswerAndDrawsTheSamePage) {
@@ -307,7 +306,7 @@ TEST_F(RcpltTest, ParameterFileEchoesEveryAnswerAndDrawsTheSamePage) {
   io::close(io::PLOT_FILE);
   EXPECT_EQ(p, testsupport::read_file(file("p.plt")));
   EXPECT_EQ("IN;\r\nSP2;\r\n", p.substr(0, 11));
-  for (const char* f : {"p.plt", "q.plt"}) plottest::expect_hp2xx_reads(file(f));
+  for (const char* f : {"p.plt", "q.plt"}) EXPECT_HP2XX_ACCEPTS(file(f));
 }
 
 TEST_F(RcpltTest, EqualAxisStartAndStopAreAskedAgainAtTheKeyboard) {
@@ -323,6 +322,7 @@ TEST_F(RcpltTest, EqualAxisStartAndStopAreAskedAgainAtTheKeyboard) {
   // The page is drawn with the answers given again; blank titles are "LB".
   EXPECT_EQ(std::vector<std::string>({"IN;", "SP1;", "M"}) + axes_tokens("", ""),
             tokens(page("e.plt")));
+  EXPECT_HP2XX_ACCEPTS(file("e.plt"));
 }
 
 TEST_F(RcpltTest, EqualAxisStartAndStopInTheParameterFileEndTheRun) {
@@ -353,7 +353,7 @@ TEST_F(RcpltTest, EmptySweepKeepsTheDialogueAndDrawsThePageWithoutACurve) {
   EXPECT_EQ(std::vector<std::string>({"IN;", "SP2;"}) + legend_tokens("none", "at all") +
                 axes_tokens("Coupling"),
             tokens(z));
-  plottest::expect_hp2xx_reads(file("z.plt"));
+  EXPECT_HP2XX_ACCEPTS(file("z.plt"));
 }
 
 TEST_F(RcpltTest, PatternZeroDrawsNoCurveButASolidLegendSample) {
@@ -366,6 +366,7 @@ TEST_F(RcpltTest, PatternZeroDrawsNoCurveButASolidLegendSample) {
   auto sample = run_after(n, index_of(n, "SI 0.127, 0.167;"));
   ASSERT_GE(sample.size(), 10u);
   for (std::size_t i = 1; i + 1 < sample.size(); ++i) EXPECT_EQ('D', sample[i].pen) << i;
+  EXPECT_HP2XX_ACCEPTS(file("n.plt"));
 }
 
 }  // namespace

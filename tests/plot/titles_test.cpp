@@ -18,12 +18,13 @@ struct Move {
   int x, y;
 };
 std::vector<std::string> plot_records(const std::string& path);
+std::vector<std::string> page_records(const std::string& path);
+void expect_hp2xx_reads_all();
 std::string open_plot(const std::string& tag);
 std::vector<Move> moves_of(const std::vector<std::string>& recs);
 int plotter(double inches);
 void fresh_run(std::ostringstream& console);
 std::string start_page(std::ostringstream& console, const std::string& tag);
-void expect_hp2xx_reads(const std::string& plotfile);
 }  // namespace plottest
 
 namespace {
@@ -41,16 +42,12 @@ class TitlesTest : public ::testing::Test {
     plot::reset_titles_for_tests();
   }
   void TearDown() override {
+    plottest::expect_hp2xx_reads_all();
     io::reset();
     plot::reset_titles_for_tests();
   }
 
-  std::vector<std::string> records() {
-    auto r = plottest::plot_records(path_);
-    EXPECT_FALSE(r.empty());
-    if (!r.empty()) r.erase(r.begin());  // "IN;"
-    return r;
-  }
+  std::vector<std::string> records() { return plottest::page_records(path_); }
 
   static void expect_move(const std::string& rec, char pen, double x, double y) {
     auto m = plottest::moves_of({rec});
@@ -93,7 +90,6 @@ TEST_F(TitlesTest, AxisTitlesAreCentredOnTheirAxes) {
   expect_move(r[8], 'U', 5, 1 - 2.5 * 0.15);
   EXPECT_EQ("LB", r[9]);
   EXPECT_EQ(" \x03", r[10]);
-  plottest::expect_hp2xx_reads(path_);
 }
 
 TEST_F(TitlesTest, AxisTitlesGoToThePlotStreamOnly) {
@@ -212,7 +208,6 @@ TEST_F(TitlesTest, PatternBelowOneGetsASolidSample) {
     ASSERT_GE(g.sample.size(), 8u) << pattern;
     EXPECT_EQ(std::string(g.sample.size(), 'D'), g.sample) << "pattern " << pattern;
   }
-  plottest::expect_hp2xx_reads(path_);
 }
 
 TEST_F(TitlesTest, FirstEntryReadsALineAndLaterOnesEditAtTheKeyboard) {
