@@ -158,9 +158,11 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
       // 2: a trace on the same page
       "y\n0,3\n4\n"
       // 3: new page, same layout, add an upper title, labelled trace
-      "n\ny\n" + file("b.plt") + "\nn\ny\nUpper!\n2,1\n3\ny\nTrace one\nlower label\n"
+      "n\ny\n" + file("b.plt") + "\nn\ny\nUpper!\n2,1\n3\ny\nTrace one, E-plane sweep\nlower label\n"
       // 4: a second trace on the labelled page: its labels are edited
       "y\n0,2\n5\ny\nRSecond\nE\nP/////X\nE\n"
+      // 4b: a third trace on that page, answered no: no label
+      "y\n1,1\n6\nn\n"
       // 5: new page, fresh layout: the axis titles are edited, no lower
       // title, and an answer that is neither yes nor no to the upper title
       "n\nn\n0,10,2\n-1,1,0.5\n" + file("c.plt") + "\nE\nRCoupling (dB)\nE\nn\nok\n1,1\n1\nn\n");
@@ -206,9 +208,13 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
 
   plot_call();
   EXPECT_EQ(std::string(" Plot on Same Page? ") + kSteps + " Enter Pen Number  Label trace? " +
-                " Enter upper trace label\r\n   " + pad("Trace one", 76) + "\r\n / /" +
-                " Enter lower trace label\r\n   " + pad("lower label", 76) + "\r\n /   " +
-                pad("lowerXlabel", 76) + "\r\n /",
+                " Enter upper trace label\r\n   " + pad("Trace one, E-plane sweep", 76) +
+                "\r\n / /" + " Enter lower trace label\r\n   " + pad("lower label", 76) +
+                "\r\n /   " + pad("lowerXlabel", 76) + "\r\n /",
+            take_console());
+
+  plot_call();
+  EXPECT_EQ(std::string(" Plot on Same Page? ") + kSteps + " Enter Pen Number  Label trace? ",
             take_console());
 
   plot_call();
@@ -219,15 +225,16 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
                 " Enter Pen Number  Label trace? ",
             take_console());
 
-  // Page b: labelled, so the frame is 8.7 by 6.0; the kept lower title and
-  // the new upper title in characters 1.5 times the size; then the second
-  // trace with its edited labels.
+  // Page b: labelled, so the frame is 8.7 by 6.0; the upper trace label cut
+  // to 16 characters; the kept lower title and the new upper title in
+  // characters 1.5 times the size; then the second trace with its edited
+  // labels, and the third without a label.
   auto b = page("b.plt");
-  EXPECT_EQ(std::vector<std::string>({"IN;", "SP3;", "M"}) + legend_tokens("Trace one", "lower label") +
+  EXPECT_EQ(std::vector<std::string>({"IN;", "SP3;", "M"}) + legend_tokens("Trace one, E-pla", "lower label") +
                 axes_tokens("Coupling") +
                 std::vector<std::string>({"M", "LBLower title", "E", "SI 0.285, 0.375;", "M",
                                           "LBUpper!", "E", "SI 0.190, 0.250;", "SP5;", "M"}) +
-                legend_tokens("Second", "lowerXlabel"),
+                legend_tokens("Second", "lowerXlabel") + std::vector<std::string>({"SP6;", "M"}),
             tokens(b));
   auto frame = run_after(b, index_of(b, "SP1;"));
   ASSERT_GE(frame.size(), 3u);
@@ -240,6 +247,11 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
   auto second = run_after(b, index_of(b, "DI1.,0.;LBSecond") - 2);
   ASSERT_FALSE(second.empty());
   EXPECT_NEAR(plotter(6.0 - 0.3 - 0.15 - 0.05), second.back().y, 1);
+  // The unlabelled third trace still fills the labelled page's frame.
+  auto third = run_after(b, index_of(b, "SP6;"));
+  ASSERT_EQ(21u, third.size());
+  EXPECT_NEAR(plotter(8.7), third.back().x, 1);
+  EXPECT_NEAR(plotter(6.0), third.back().y, 1);
 
   // Page c: fresh layout, unlabelled; no lower title (answered no), but the
   // held upper title is drawn (an answer of neither leaves its switch at 0).
@@ -248,6 +260,11 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
                 std::vector<std::string>(
                     {"SI 0.285, 0.375;", "M", "LBUpper!", "E", "SI 0.190, 0.250;"}),
             tokens(c));
+  // Without a lower title the upper one stands where it stands with one.
+  auto upper_c = run_after(c, index_of(c, "SI 0.285, 0.375;"));
+  ASSERT_EQ(1u, upper_c.size());
+  EXPECT_NEAR(plotter(1.5 + 0.114), upper_c[0].x, 1);
+  EXPECT_NEAR(plotter(6.2 + 0.05 + 0.15), upper_c[0].y, 1);
 
   for (const char* f : {"a.plt", "b.plt", "c.plt"}) EXPECT_HP2XX_ACCEPTS(file(f));
 }
