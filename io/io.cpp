@@ -333,13 +333,13 @@ std::string free_real(float v) {
 
 void echo_reals(std::span<const float> values) {
   std::string r;
-  for (float v : values) r += " " + free_real(v);
+  for (float v : values) r.append(" ").append(free_real(v));
   write(CONSOLE, r);
 }
 
 void echo_ints(std::span<const int> values) {
   std::string r;
-  for (int v : values) r += " " + std::to_string(v);
+  for (int v : values) r.append(" ").append(std::to_string(v));
   write(CONSOLE, r);
 }
 

@@ -254,7 +254,7 @@ void radial_line(Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sw
       if (list) {
         listing_then_console(io::Record().fixed(R, 9, 3).lit(
             z_finite ? "  no result: the coupling is not finite"
-                     : "  no result: the dipoles touch or overlap"));
+                     : "  no result: the elements touch or overlap"));
       }
       continue;
     }

@@ -8,4 +8,7 @@ namespace plot {
 // the whole run.
 void RCPLT(const float* X, const float* Y, int N, int LUIN);
 
+// Puts the dialogue state back to its start values (for tests).
+void reset_rcplt_for_tests();
+
 }  // namespace plot

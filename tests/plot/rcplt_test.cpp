@@ -14,10 +14,6 @@
 #include "plot/titles.h"
 #include "tests/support/e2e.h"
 
-namespace plot {
-void reset_rcplt_for_tests();  // defined in plot/rcplt.cpp
-}  // namespace plot
-
 namespace plottest {  // shared helpers, defined in curves_test.cpp
 struct Move {
   char pen;

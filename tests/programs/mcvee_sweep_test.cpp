@@ -189,7 +189,7 @@ TEST_F(McveeSweep, FreeSpaceSessionListsTheCheckValues) {
       " Angle of Radial Line =   90.00",
       " Distances in wavelengths",
       TABLE_HEAD,
-      "    0.000  no result: the dipoles touch or overlap",
+      "    0.000  no result: the elements touch or overlap",
       row(0.25, {40.82, -28.36}),
       row(0.5, {-12.55, -29.95}),
       " Any plots? n                   ",
