@@ -13,20 +13,7 @@
 #include "plot/state.h"
 #include "tests/support/e2e.h"
 
-namespace plottest {  // shared helpers, defined in curves_test.cpp
-struct Move {
-  char pen;
-  int x, y;
-};
-std::vector<std::string> plot_records(const std::string& path);
-std::vector<std::string> page_records(const std::string& path);
-void expect_hp2xx_reads_all();
-std::string open_plot(const std::string& tag);
-std::vector<Move> moves_of(const std::vector<std::string>& recs);
-int plotter(double inches);
-void fresh_run(std::ostringstream& console);
-std::string start_page(std::ostringstream& console, const std::string& tag);
-}  // namespace plottest
+#include "tests/plot/plot_files.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 // Spline traces: the natural cubic spline against an independent solution,
 // and the moves RAPLC writes (steps, resampling, clamping, unusual data).
-//
-// The plot-file helpers of namespace plottest at the top are shared with the
-// other plot tests of this folder (axes, titles, rcplt), which declare them.
 
 #include "plot/curves.h"
 
@@ -18,114 +15,8 @@
 #include "plot/state.h"
 #include "tests/support/e2e.h"
 
-namespace plottest {
+#include "tests/plot/plot_files.h"
 
-// Splits a plot file into its records; every record must end in CR LF.
-std::vector<std::string> records_of(const std::string& bytes) {
-  std::vector<std::string> recs;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "record without CR LF at the end of the file";
-      break;
-    }
-    recs.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return recs;
-}
-
-// Closes the plot stream and returns the records of its file.
-std::vector<std::string> plot_records(const std::string& path) {
-  io::close(io::PLOT_FILE);
-  return records_of(testsupport::read_file(path));
-}
-
-// A fresh plot file in a new temporary folder (the name fits a 40-column
-// slot), opened the way the callers open it and with pen 1 in hand, as every
-// caller selects a pen before it draws. (hp2xx's raster back ends cannot
-// finish a label drawn before any pen is selected.)
-std::vector<std::string>& opened_plots() {
-  static std::vector<std::string> files;
-  return files;
-}
-
-std::string open_plot(const std::string& tag) {
-  std::string p = testsupport::make_temp_dir(tag) + "/t.plt";
-  EXPECT_LE(p.size(), 40u);
-  plot::PINITF(2, io::text(p, 40));
-  plot::PPEN(1);
-  opened_plots().push_back(p);
-  return p;
-}
-
-// Has hp2xx read every plot file opened since the last call.
-void expect_hp2xx_reads_all() {
-  io::close(io::PLOT_FILE);
-  std::vector<std::string> files;
-  files.swap(opened_plots());
-  for (const auto& f : files) EXPECT_HP2XX_ACCEPTS(f);
-}
-
-// The records written after open_plot's "IN;" and "SP1;".
-std::vector<std::string> page_records(const std::string& path) {
-  auto r = plot_records(path);
-  EXPECT_GE(r.size(), 2u);
-  if (r.size() < 2) return {};
-  EXPECT_EQ("IN;", r[0]);
-  EXPECT_EQ("SP1;", r[1]);
-  r.erase(r.begin(), r.begin() + 2);
-  return r;
-}
-
-struct Move {
-  char pen;  // 'U' pen up, 'D' pen down
-  int x, y;  // plotter units
-};
-
-// The "PU;PA" and "PD;PA" records among `recs`, in order.
-std::vector<Move> moves_of(const std::vector<std::string>& recs) {
-  std::vector<Move> m;
-  for (const auto& r : recs) {
-    if (r.size() != 19 || r.compare(2, 3, ";PA") != 0) continue;
-    if (r.rfind("PU", 0) != 0 && r.rfind("PD", 0) != 0) continue;
-    m.push_back({r[1] == 'U' ? 'U' : 'D', std::stoi(r.substr(5, 6)), std::stoi(r.substr(12, 6))});
-  }
-  return m;
-}
-
-// Plotter units of a page position in inches: trunc(trunc(1000 X) / s), s the
-// single-precision 9999/10160, worked in double.
-int plotter(double inches) {
-  const double s = static_cast<double>(static_cast<float>(9999.0 / 10160.0));
-  return static_cast<int>(std::trunc(std::trunc(1000.0 * inches) / s));
-}
-
-// Puts the io layer, the device layer and the shared plot state back to the
-// start of a run, the console captured in `console`.
-void fresh_run(std::ostringstream& console) {
-  io::reset();
-  plot::reset_device_for_tests();
-  plot::PLOTIF = plot::PlotIf{};
-  plot::start_program_state();
-  io::set_console(&console);
-}
-
-// A run started afresh with the frame from (1, 1) to (9, 6) inches, solid
-// lines one record per point, and a new plot file open; returns its path.
-std::string start_page(std::ostringstream& console, const std::string& tag) {
-  fresh_run(console);
-  auto& p = plot::PLOTIF;
-  p.XFRMIN = 1;
-  p.YFRMIN = 1;
-  p.XFRMAX = 9;
-  p.YFRMAX = 6;
-  p.PATINC = 0;
-  return open_plot(tag);
-}
-
-}  // namespace plottest
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "io/io.h"
 #include "plot/state.h"
+#include "tests/plot/plot_files.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -46,18 +47,7 @@ class DeviceTest : public ::testing::Test {
   // Records of the plot file after "IN;" (the file is closed first).
   std::vector<std::string> records_after_in(const std::string& p) {
     io::close(io::PLOT_FILE);
-    std::string bytes = read_file(p);
-    std::vector<std::string> recs;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      std::size_t end = bytes.find("\r\n", at);
-      if (end == std::string::npos) {
-        ADD_FAILURE() << "record without CR LF at the end of the file";
-        break;
-      }
-      recs.push_back(bytes.substr(at, end - at));
-      at = end + 2;
-    }
+    std::vector<std::string> recs = plottest::records_of(read_file(p));
     EXPECT_FALSE(recs.empty());
     if (!recs.empty()) {
       EXPECT_EQ("IN;", recs.front());

@@ -14,6 +14,7 @@
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/state.h"
+#include "tests/plot/plot_files.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -83,19 +84,7 @@ class PolarTest : public ::testing::Test {
 
   // Every record of a closed plot file.
   static std::vector<std::string> records(const std::string& p) {
-    std::string bytes = read_file(p);
-    std::vector<std::string> recs;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      std::size_t end = bytes.find("\r\n", at);
-      if (end == std::string::npos) {
-        ADD_FAILURE() << "record without CR LF";
-        break;
-      }
-      recs.push_back(bytes.substr(at, end - at));
-      at = end + 2;
-    }
-    return recs;
+    return plottest::records_of(read_file(p));
   }
 
   // Records written after "IN;" to the plot file opened by open_plot().

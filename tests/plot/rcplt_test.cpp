@@ -14,16 +14,7 @@
 #include "plot/titles.h"
 #include "tests/support/e2e.h"
 
-namespace plottest {  // shared helpers, defined in curves_test.cpp
-struct Move {
-  char pen;
-  int x, y;
-};
-std::vector<std::string> records_of(const std::string& bytes);
-std::vector<Move> moves_of(const std::vector<std::string>& recs);
-int plotter(double inches);
-void fresh_run(std::ostringstream& console);
-}  // namespace plottest
+#include "tests/plot/plot_files.h"
 
 namespace {
 
