@@ -1,5 +1,6 @@
 #include "mcvee/program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -7,6 +8,7 @@
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/impedance.h"
+#include "mcvee/sweep.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -126,10 +128,12 @@ static_assert(TABLE_CAPACITY == MAXCUR, "the dialogue limits NS and NM by the lo
 // A sweep holds at most this many separations.
 constexpr int MAX_SEPARATIONS = 1001;
 
-// The four sweep arrays, handed to the plot offers.
+// The four sweep arrays, handed to the plot offers, and the mutual
+// impedances of the block of separations being computed.
 struct Sweep {
   std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
   int N = 0;  // separations with a result, the points the plots get
+  std::array<cplx, MAX_SEPARATIONS> Z21{};
 };
 
 // One self impedance line of the listing.
@@ -200,7 +204,9 @@ void set_up(const Parameters& p, cplx& Z11, cplx& Z22) {
 
 // One radial line: its questions, the rows, the sweep arrays. Returns only
 // when the sweep is done; a negative angle or a zero step stops the program.
-void radial_line(Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sweep) {
+// The mutual impedances are computed on `threads` threads.
+void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sweep,
+                 int threads) {
   const int lu = plot::INPUTL.LUIN;
   io::write(io::CONSOLE, " E plane along X axis");
   const float phi = io::ask_real(lu, " Enter Phi(<0 stop) ", "angle of the radial line");
@@ -232,16 +238,32 @@ void radial_line(Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sw
                              .lit("Input Impedance"));
   }
 
+  RadialLine line;
+  line.phi = phi;
+  line.start = start;
+  line.step = step;
+  line.mode = mode;
+  line.factor = p.factor;
+  line.lambda = p.lambda;
+  line.height = p.C1[2];
+  line.L = p.L;
+  line.uA = p.uA;
+  line.uB = p.uB;
+  line.NM = p.NM;
+  // The separations are computed a block at a time on all threads, and each
+  // block's rows are written as soon as it is done, so a long sweep shows
+  // its progress.
+  const int block = threads == 1 ? 1 : std::min(4 * threads, MAX_SEPARATIONS);
+
   const float R11 = Zself[0].real();
-  const float angle = phi * 0.01745329f;
   sweep.N = 0;
   for (int i = 1; i <= N; ++i) {
-    const float R = static_cast<float>(i - 1) * step + start;
-    const float d = mode == 1 ? R * p.factor : p.lambda * R;
-    p.C1[0] = d * std::cos(angle);
-    p.C1[1] = d * std::sin(angle);
+    if ((i - 1) % block == 0) {
+      compute_separations(line, i, std::min(block, N - i + 1), sweep.Z21.data(), threads);
+    }
+    const float R = separation(line, i);
     Z2x2 Z = Zself;
-    VDIMUC(p.C1, p.L, p.L, p.uA, p.uB, p.NM, Z[1]);
+    Z[1] = sweep.Z21[static_cast<std::size_t>((i - 1) % block)];
     Z[2] = Z[1];
     float coupling;
     cplx Zin;
@@ -291,7 +313,10 @@ void plot_offers(const Sweep& sweep) {
 
 }  // namespace
 
-void MCVEE() {
+void MCVEE() { run_with_threads(sweep_threads()); }
+
+void run_with_threads(int threads) {
+  if (threads <= 0) threads = sweep_threads();
   Parameters p = start_up();
   cplx Z11, Z22;
   set_up(p, Z11, Z22);
@@ -299,7 +324,7 @@ void MCVEE() {
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;
   for (;;) {
-    radial_line(p, Zself, ZL1, ZL2, sweep);
+    radial_line(p, Zself, ZL1, ZL2, sweep, threads);
     plot_offers(sweep);
   }
 }

@@ -43,7 +43,12 @@ inline constexpr int TABLE_CAPACITY = 50000;
 // every question in order and writes the listing header.
 Parameters start_up();
 
-// The main routine of the program.
+// The main routine of the program; each sweep runs on all cores.
 void MCVEE();
+
+// The same, with the separations of each sweep computed on `threads`
+// threads: 1 is the plain serial path, 0 or less all cores. The console and
+// the files are the same for every count.
+void run_with_threads(int threads);
 
 }  // namespace mcvee

@@ -1,0 +1,42 @@
+// The separations of one radial line: where dipole 1 stands for each of
+// them, and its mutual impedance with the loaded table of dipole 2, computed
+// one separation per thread.
+#pragma once
+
+#include "mcvee/current.h"
+
+namespace mcvee {
+
+// What one radial line needs to place dipole 1 and integrate along it.
+struct RadialLine {
+  float phi = 0.0f;     // angle of the line, degrees from the x axis
+  float start = 0.0f;   // separations as entered
+  float step = 0.0f;
+  int mode = 1;         // 1 in the chosen units, 2 in wavelengths
+  float factor = 1.0f;  // metres per unit
+  float lambda = 1.0f;  // m
+  float height = 0.0f;  // z of the centre of dipole 1, m; the sweep keeps it
+  float L = 0.0f;       // resonant length of both dipoles, m
+  RVec uA{}, uB{};      // arm directions
+  int NM = 0;           // points per arm of the mutual integral
+};
+
+// Separation i (from 1) as entered.
+float separation(const RadialLine& line, int i);
+
+// Centre of dipole 1 at the separation R as entered.
+RVec dipole1_centre(const RadialLine& line, float R);
+
+// Z21 of the separations first, first + 1, ..., first + count - 1 into
+// Z21[0 .. count - 1], against the table loaded by CURCOM. threads = 1 is
+// the plain serial path; with more threads each separation is still
+// computed whole by one thread with the same code, so the values are the
+// serial ones bit for bit; 0 or less means all cores. The table must not
+// change during the call.
+void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
+                         int threads);
+
+// Threads a sweep uses: the machine's cores, at least 1.
+int sweep_threads();
+
+}  // namespace mcvee

@@ -1,0 +1,251 @@
+// The mcvee sweep on several threads: every separation gets the value of the
+// plain serial path to the bit, and whole sessions write the same console,
+// listing and current file whatever the number of threads.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/io.h"
+#include "mcvee/current.h"
+#include "mcvee/impedance.h"
+#include "mcvee/program.h"
+#include "mcvee/sweep.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+using mcvee::cplx;
+using mcvee::RVec;
+
+// lambda = 1 m
+const float F1M = 0.2997925f;
+
+std::uint64_t bits(cplx z) { return std::bit_cast<std::uint64_t>(z); }
+
+struct LineCase {
+  const char* name;
+  bool ground;
+  float tilt_deg;
+  float height2, height1;  // centres of dipoles 2 and 1, m
+  float phi;
+  float start, step;
+  int mode;
+  float factor;  // metres per unit in mode 1
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+// Straight and tilted dipoles, in free space and over ground, with
+// separations given in units and in wavelengths, up and down the line; each
+// sweep starts where the dipoles meet, which has no finite impedance.
+const LineCase LINES[] = {
+    {"free space, straight, wavelengths", false, 0.0f, 0.0f, 0.0f, 90.0f, 0.0f, 0.05f, 2, 1.0f},
+    {"free space, tilted, centimetres", false, 30.0f, 0.0f, 0.0f, 37.5f, 0.0f, 4.0f, 1, 0.01f},
+    {"ground, straight, feet down the line", true, 0.0f, 0.25f, 0.25f, 0.0f, 0.0f, -0.3f, 1,
+     0.3048f},
+    {"ground, tilted, different heights", true, 20.0f, 0.3f, 0.2f, 120.0f, 0.0f, 0.07f, 2, 1.0f},
+};
+constexpr int COUNT = 43;  // several blocks of any size used here
+constexpr int NM = 12;
+
+class McveeParallel : public ::testing::TestWithParam<LineCase> {
+ protected:
+  void SetUp() override {
+    io::reset();
+    const LineCase& c = GetParam();
+    const std::string path = testsupport::make_temp_dir("mcvee-parallel") + "/mcvee.cur";
+    io::open_direct(io::CURRENT_FILE, path, 76);
+    const float t = c.tilt_deg * 0.01745329f;
+    line_.phi = c.phi;
+    line_.start = c.start;
+    line_.step = c.step;
+    line_.mode = c.mode;
+    line_.factor = c.factor;
+    line_.lambda = 0.2997925f / F1M;
+    line_.height = c.height1;
+    line_.L = 0.5f;
+    line_.uA = {std::cos(t), 0.0f, -std::sin(t)};
+    line_.uB = {-std::cos(t), 0.0f, -std::sin(t)};
+    line_.NM = NM;
+    const RVec C2 = {0.0f, 0.0f, c.height2};
+    mcvee::VDICUR(F1M, C2, line_.L, line_.uA, line_.uB, NM, 1.0f, 0, io::CURRENT_FILE);
+    if (c.ground) {
+      mcvee::VDICUR(F1M, C2, line_.L, line_.uA, line_.uB, NM, 1.0f, 1, io::CURRENT_FILE);
+    }
+    mcvee::CURCOM(io::CURRENT_FILE);
+  }
+  void TearDown() override { io::reset(); }
+
+  std::vector<cplx> sweep(int threads, int block) {
+    std::vector<cplx> Z(COUNT, cplx(-7.0f, -7.0f));
+    for (int first = 1; first <= COUNT; first += block) {
+      mcvee::compute_separations(line_, first, std::min(block, COUNT - first + 1),
+                                 Z.data() + (first - 1), threads);
+    }
+    return Z;
+  }
+  mcvee::RadialLine line_;
+};
+
+TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
+  // Dipole 1 at R(i) = (i - 1) step + start along the line, distance in
+  // metres by the unit factor or the wavelength, height kept.
+  const LineCase& c = GetParam();
+  const std::vector<cplx> serial = sweep(1, COUNT);
+  for (int i = 1; i <= COUNT; ++i) {
+    const float R = static_cast<float>(i - 1) * c.step + c.start;
+    EXPECT_EQ(mcvee::separation(line_, i), R);
+    const float d = c.mode == 1 ? R * c.factor : line_.lambda * R;
+    const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
+                     c.height1};
+    cplx Z;
+    mcvee::VDIMUC(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
+  }
+  // Coincident centres: no finite impedance (over ground at two heights the
+  // dipoles do not meet).
+  const bool meet = c.height1 == c.height2;
+  EXPECT_EQ(meet, !std::isfinite(serial[0].real()) || !std::isfinite(serial[0].imag()));
+  EXPECT_TRUE(std::isfinite(serial[1].real()) && std::isfinite(serial[1].imag()));
+}
+
+TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {
+  const std::vector<cplx> serial = sweep(1, COUNT);
+  struct Run {
+    int threads, block;
+  };
+  for (const Run& r : {Run{2, COUNT}, Run{3, 7}, Run{8, 5}, Run{16, COUNT}, Run{0, 12},
+                       Run{64, 4}}) {
+    const std::vector<cplx> threaded = sweep(r.threads, r.block);
+    for (int i = 0; i < COUNT; ++i) {
+      ASSERT_EQ(bits(threaded[i]), bits(serial[i]))
+          << r.threads << " threads, blocks of " << r.block << ", separation " << i + 1;
+    }
+  }
+  // The loaded table is left as it was.
+  EXPECT_EQ(mcvee::CURRENP.N, (GetParam().ground ? 4 : 2) * NM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, McveeParallel, ::testing::ValuesIn(LINES),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                           return "line" + std::to_string(info.index);
+                         });
+
+TEST(McveeSweepThreads, CountIsTheMachinesCoresAtLeastOne) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  EXPECT_EQ(mcvee::sweep_threads(), cores == 0 ? 1 : static_cast<int>(cores));
+}
+
+// ---------------------------------------------------------------------------
+// Whole sessions in this process on a chosen number of threads, against
+// each other and against the real program.
+
+// The records of a text written with CR LF record ends.
+std::vector<std::string> records(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0, end; (end = s.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    out.push_back(s.substr(at, end - at));
+  }
+  return out;
+}
+
+struct Output {
+  int status = -1;
+  std::string console, listing, current;
+};
+
+class McveeSessionThreads : public ::testing::Test {
+ protected:
+  void SetUp() override { home_ = std::filesystem::current_path(); }
+  void TearDown() override {
+    io::reset();
+    std::filesystem::current_path(home_);
+  }
+
+  Output in_process(const std::string& answers, int threads) {
+    const std::string dir = testsupport::make_temp_dir("mcvee-threads");
+    testsupport::write_file(dir + "/run.par", answers);
+    std::filesystem::current_path(dir);
+    std::istringstream keyboard("1\nrun.par\n");
+    std::ostringstream console;
+    io::reset();
+    io::set_keyboard(&keyboard);
+    io::set_console(&console);
+    Output o;
+    o.status = io::run_program([threads] { mcvee::run_with_threads(threads); });
+    io::reset();
+    std::filesystem::current_path(home_);
+    o.console = console.str();
+    o.listing = testsupport::read_file(dir + "/mcvee.out");
+    o.current = testsupport::read_file(dir + "/mcvee.cur");
+    return o;
+  }
+  Output program(const std::string& answers) {
+    const std::string dir = testsupport::make_temp_dir("mcvee-threads");
+    testsupport::write_file(dir + "/run.par", answers);
+    const testsupport::RunResult r =
+        testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nrun.par\n");
+    EXPECT_EQ("", r.err);
+    return {r.status, r.out, testsupport::read_file(dir + "/mcvee.out"),
+            testsupport::read_file(dir + "/mcvee.cur")};
+  }
+  std::filesystem::path home_;
+};
+
+void expect_same(const Output& a, const Output& b, const std::string& what) {
+  EXPECT_EQ(a.status, b.status) << what;
+  EXPECT_EQ(a.console, b.console) << what;
+  EXPECT_EQ(a.listing, b.listing) << what;
+  EXPECT_EQ(a.current, b.current) << what;
+}
+
+TEST_F(McveeSessionThreads, SameConsoleListingAndCurrentFileOnAnyNumberOfThreads) {
+  struct Session {
+    const char* name;
+    std::string answers;
+    int rows;  // listed separations, each with numbers or a note
+  };
+  const Session sessions[] = {
+      {"free space",
+       "0.5\n4\n0.01\n0\n0.2997925\n40\n15\nn\n"
+       "90\n0 3 0.05\n2\ny\nn\n"       // 61 separations, the first where the dipoles meet
+       "30\n0.1 2.0 0.1\n1\ny\nn\n"    // 20
+       "0\n0.3 3 0.25\n2\nn\nn\n"      // unlisted
+       "45\n3 1 -0.5\n2\ny\nn\n"       // 5, downward
+       "-1\n",
+       61 + 20 + 5},
+      {"ground, tilted, centimetres",
+       "50\n3\n1\n25\n0.2997925\n40\n12\ny\n25 40\n"
+       "90\n0 300 7\n1\ny\nn\n"        // 44: 300/7 has the fraction 0.86, so 301 too
+       "45\n0.5 2.9 0.5\n2\ny\nn\n"    // 6
+       "10\n1 2 0\n",                  // the zero step
+       44 + 6},
+  };
+  for (const Session& s : sessions) {
+    const Output serial = in_process(s.answers, 1);
+    ASSERT_EQ(0, serial.status) << s.name;
+    // Every listed separation is in the listing, with a result or a note.
+    int rows = 0;
+    for (const std::string& rec : records(serial.listing)) {
+      if (rec.size() > 9 && rec[5] == '.' && (rec.size() == 70 || rec.find("  no result") == 9)) {
+        ++rows;
+      }
+    }
+    EXPECT_EQ(rows, s.rows) << s.name;
+    for (int threads : {2, 7, 0}) {
+      expect_same(in_process(s.answers, threads), serial,
+                  std::string(s.name) + ", " + std::to_string(threads) + " threads");
+    }
+    // The program itself runs on all cores.
+    expect_same(program(s.answers), serial, std::string(s.name) + ", the program");
+  }
+}
+
+}  // namespace
