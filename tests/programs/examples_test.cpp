@@ -1,0 +1,95 @@
+// The parameter files shipped in examples/ run as a new user runs them: each
+// with its program in an empty folder, to the orderly stop, leaving the
+// listing and every plot page the session names, each one a file that hp2xx
+// reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e.h"
+
+namespace {
+
+using testsupport::read_file;
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    std::size_t end = s.find('\n', at);
+    if (end == std::string::npos) end = s.size();
+    std::string line = s.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+struct Example {
+  const char* program;
+  const char* listing_title;  // first line of the listing file
+};
+
+class Examples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(Examples, RunToTheStopAndWriteTheirListingAndPlots) {
+  const Example& ex = GetParam();
+  const std::string prog = ex.program;
+  const std::string dir = testsupport::make_temp_dir("example-" + prog);
+  const std::string par = read_file(std::string(MC_SOURCE_DIR) + "/examples/" + prog + ".par");
+  ASSERT_FALSE(par.empty()) << "examples/" << prog << ".par";
+  testsupport::write_file(dir + "/" + prog + ".par", par);
+
+  const testsupport::RunResult r =
+      testsupport::run(testsupport::exe_path(prog), dir, "1\n" + prog + ".par\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  const std::string stop = "Stop - Program terminated.\r\n";
+  ASSERT_GE(r.out.size(), stop.size());
+  EXPECT_EQ(stop, r.out.substr(r.out.size() - stop.size()));
+
+  const std::string listing = read_file(dir + "/" + prog + ".out");
+  const std::string title = std::string(ex.listing_title) + "\r\n";
+  ASSERT_GE(listing.size(), title.size()) << prog << ".out";
+  EXPECT_EQ(title, listing.substr(0, title.size()));
+
+  // The plot dialogue echoes each page's file name, as read from the
+  // parameter file, after its prompt.
+  const std::string prompt = " Enter Plot File Name ";
+  const std::vector<std::string> answers = lines_of(par);
+  std::vector<std::string> plots;
+  for (const std::string& line : lines_of(r.out)) {
+    if (line.rfind(prompt, 0) != 0) continue;
+    EXPECT_EQ(prompt.size() + 40, line.size()) << line;
+    const std::string name = trim_right(line.substr(prompt.size()));
+    EXPECT_NE(answers.end(), std::find(answers.begin(), answers.end(), name))
+        << name << " is not an answer of the parameter file";
+    if (std::find(plots.begin(), plots.end(), name) == plots.end()) plots.push_back(name);
+  }
+  ASSERT_FALSE(plots.empty()) << "the example draws no plot";
+  for (const std::string& name : plots) {
+    SCOPED_TRACE(name);
+    const std::string bytes = read_file(dir + "/" + name);
+    ASSERT_GE(bytes.size(), 5u);
+    EXPECT_EQ("IN;\r\n", bytes.substr(0, 5));
+    EXPECT_HP2XX_ACCEPTS(dir + "/" + name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, Examples,
+    ::testing::Values(Example{"mcvee", " Mutual coupling between identical Vee dipoles"},
+                      Example{"mcrect", " Mutual coupling between identical rect. patches"},
+                      Example{"mcsqr", " Mutual coupling between identical square patches"},
+                      Example{"mccirc", " Mutual coupling between identical circular patches"}),
+    [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.program); });
+
+}  // namespace
