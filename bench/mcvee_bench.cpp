@@ -1,16 +1,21 @@
 // One separation of mcvee (the mutual impedance of the test dipole in the
 // field of the loaded table of dipole 2, then the two-port reduction), with
-// NM = 250 points per arm, in free space and over ground; and one field
-// evaluation over that table, by the full path and the electric-only path.
+// NM = 250 points per arm, in free space and over ground, by the plain
+// integral and by groups of test points; a whole radial line of 21
+// separations, the plain serial baseline against the program's path serial
+// and on all cores; and the field over that table, by the full path, the
+// electric-only path and a group of points at once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/impedance.h"
+#include "mcvee/sweep.h"
 
 namespace {
 
@@ -35,14 +40,21 @@ void load_table(bool ground) {
   mcvee::CURCOM(io::CURRENT_FILE);
 }
 
+// plain = 1 integrates one test point at a time (the reference path),
+// plain = 0 a group of test points at a time, as the program does.
 void BM_Separation(benchmark::State& state) {
   const bool ground = state.range(0) != 0;
+  const bool plain = state.range(1) != 0;
   load_table(ground);
   const mcvee::Z2x2 Zself = {cplx(73.06f, 40.64f), cplx(0, 0), cplx(0, 0), cplx(73.06f, 40.64f)};
   const RVec C1 = {0.0f, 0.5f, ground ? 0.25f : 0.0f};
   for (auto _ : state) {
     mcvee::Z2x2 Z = Zself;
-    mcvee::VDIMUC(C1, L, L, UA, UB, NM, Z[1]);
+    if (plain) {
+      mcvee::VDIMUC_PLAIN(C1, L, L, UA, UB, NM, Z[1]);
+    } else {
+      mcvee::VDIMUC(C1, L, L, UA, UB, NM, Z[1]);
+    }
     Z[2] = Z[1];
     float coupling;
     cplx Zin;
@@ -56,8 +68,77 @@ void BM_Separation(benchmark::State& state) {
       static_cast<double>(2 * NM) * mcvee::CURRENP.N * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Separation)->Arg(0)->ArgName("ground")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Separation)->Arg(1)->ArgName("ground")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Separation)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"ground", "plain"})
+    ->Unit(benchmark::kMillisecond);
+
+// 21 separations side by side, 0.25 to 1.25 wavelengths.
+constexpr int SWEEP = 21;
+
+mcvee::RadialLine sweep_line(bool ground) {
+  mcvee::RadialLine line;
+  line.phi = 90.0f;
+  line.start = 0.25f;
+  line.step = 0.05f;
+  line.mode = 2;
+  line.lambda = 0.2997925f / F;
+  line.height = ground ? 0.25f : 0.0f;
+  line.L = L;
+  line.uA = UA;
+  line.uB = UB;
+  line.NM = NM;
+  return line;
+}
+
+void sweep_counters(benchmark::State& state, int threads) {
+  state.counters["threads"] = threads;
+  state.counters["separations/s"] = benchmark::Counter(
+      static_cast<double>(SWEEP) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
+// The sweep as the program computes it: threads = 1 is the serial path, 0
+// all cores.
+void BM_Sweep(benchmark::State& state) {
+  const bool ground = state.range(0) != 0;
+  const int threads = static_cast<int>(state.range(1));
+  load_table(ground);
+  const mcvee::RadialLine line = sweep_line(ground);
+  cplx Z21[SWEEP];
+  for (auto _ : state) {
+    mcvee::compute_separations(line, 1, SWEEP, Z21, threads);
+    benchmark::DoNotOptimize(Z21);
+  }
+  sweep_counters(state, threads > 0 ? threads : mcvee::sweep_threads());
+}
+
+// The baseline: one separation after the other, each by the plain integral.
+void BM_SweepPlainSerial(benchmark::State& state) {
+  const bool ground = state.range(0) != 0;
+  load_table(ground);
+  const mcvee::RadialLine line = sweep_line(ground);
+  cplx Z21[SWEEP];
+  for (auto _ : state) {
+    for (int i = 1; i <= SWEEP; ++i) {
+      const RVec C1 = mcvee::dipole1_centre(line, mcvee::separation(line, i));
+      mcvee::VDIMUC_PLAIN(C1, L, L, UA, UB, NM, Z21[i - 1]);
+    }
+    benchmark::DoNotOptimize(Z21);
+  }
+  sweep_counters(state, 1);
+}
+BENCHMARK(BM_SweepPlainSerial)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("ground")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"ground", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FieldFull(benchmark::State& state) {
   load_table(false);
@@ -81,5 +162,22 @@ void BM_FieldElectricOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldElectricOnly)->Unit(benchmark::kMicrosecond);
+
+// The electric field at a group of FIELD_LANES points at once; per point.
+void BM_FieldElectricPoints(benchmark::State& state) {
+  load_table(false);
+  RVec R[mcvee::FIELD_LANES];
+  for (int j = 0; j < mcvee::FIELD_LANES; ++j) R[j] = {0.1f + 0.01f * j, 0.5f, 0.0f};
+  for (auto _ : state) {
+    CVec E[mcvee::FIELD_LANES];
+    mcvee::NFPATR_E_POINTS(R, mcvee::FIELD_LANES, E);
+    benchmark::DoNotOptimize(E);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * mcvee::FIELD_LANES);
+  state.counters["per point"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * mcvee::FIELD_LANES,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FieldElectricPoints)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -65,4 +65,13 @@ void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, 
 // to the bit, without forming H when the table holds electric moments only.
 void NFPATR_E(const RVec& R, CVec& E);
 
+// Field points taken together by NFPATR_E_POINTS.
+inline constexpr int FIELD_LANES = 8;
+
+// E at the m points R[0 .. m-1], each the value NFPATR_E gives at that point
+// to the bit. The points are taken FIELD_LANES at a time, so that the
+// arithmetic of one element runs for all of them at once; each point's sum
+// over the elements keeps the table order.
+void NFPATR_E_POINTS(const RVec* R, int m, CVec* E);
+
 }  // namespace mcvee

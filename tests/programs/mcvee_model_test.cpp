@@ -285,6 +285,9 @@ TEST_F(McveeModel, MagneticMomentsAreDualToElectricOnes) {
     CVec Efast;
     mcvee::NFPATR_E(R, Efast);
     EXPECT_EQ(Efast, E) << "type " << type;
+    CVec Epoints;
+    mcvee::NFPATR_E_POINTS(&R, 1, &Epoints);
+    EXPECT_EQ(Epoints, E) << "type " << type;
   };
   CVec Ee, He, Em, Hm, Eb, Hb;
   field_of(1, el, Ee, He);
@@ -313,6 +316,55 @@ TEST_F(McveeModel, ElectricOnlyPathMatchesTheFullEvaluationToTheBit) {
     for (int c = 0; c < 3; ++c) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(E[c]), std::bit_cast<std::uint64_t>(Efast[c]))
           << "point " << n << " component " << c;
+    }
+  }
+}
+
+TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
+  // Field points at random, in the plane of the Vees, on the axis of a
+  // straight dipole, a wire radius off its elements, and on an element.
+  struct Table {
+    float tilt_deg;
+    int N;
+    bool image;
+  };
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  for (const Table& t : {Table{25.0f, 40, true}, Table{0.0f, 37, false}, Table{0.0f, 3, true}}) {
+    const float a = t.tilt_deg * 0.01745329f;
+    const RVec uA = {std::cos(a), 0.0f, -std::sin(a)}, uB = {-std::cos(a), 0.0f, -std::sin(a)};
+    load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
+    std::vector<RVec> R;
+    for (int n = 0; n < 150; ++n) R.push_back({d(gen), d(gen), d(gen)});
+    for (int n = 0; n < 40; ++n) R.push_back({d(gen), 0.0f, d(gen)});
+    for (int n = 0; n < 20; ++n) R.push_back({0.3f + d(gen), 0.0f, 0.3f});
+    for (int n = 0; n < mcvee::CURRENP.N; n += 3) {
+      const RVec& p = mcvee::CURRENP.P[n];
+      R.push_back({p[0], p[1] + 0.005f, p[2]});
+    }
+    R.push_back(mcvee::CURRENP.P[1]);
+    // Every count of points up to two groups and a bit, at every start.
+    for (int m : {1, 5, mcvee::FIELD_LANES - 1, mcvee::FIELD_LANES, mcvee::FIELD_LANES + 1,
+                  2 * mcvee::FIELD_LANES + 3, static_cast<int>(R.size())}) {
+      std::vector<CVec> E(static_cast<std::size_t>(m));
+      for (std::size_t first = 0; first + m <= R.size(); first += static_cast<std::size_t>(m)) {
+        mcvee::NFPATR_E_POINTS(R.data() + first, m, E.data());
+        for (int j = 0; j < m; ++j) {
+          CVec want;
+          mcvee::NFPATR_E(R[first + j], want);
+          for (int c = 0; c < 3; ++c) {
+            const bool finite = std::isfinite(want[c].real()) && std::isfinite(want[c].imag());
+            if (!finite) {
+              // On an element: no field either way.
+              EXPECT_FALSE(std::isfinite(E[j][c].real()) && std::isfinite(E[j][c].imag()));
+              continue;
+            }
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(want[c]), std::bit_cast<std::uint64_t>(E[j][c]))
+                << "tilt " << t.tilt_deg << ", point " << first + j << " of " << m
+                << ", component " << c;
+          }
+        }
+      }
     }
   }
 }
@@ -431,6 +483,46 @@ TEST_F(McveeModel, MutualImpedanceOverGroundIncludesTheImage) {
 
 // ---------------------------------------------------------------------------
 // The two-port reduction, against the closed forms in double precision.
+
+TEST_F(McveeModel, GroupedTestPointsGiveThePlainIntegralToTheBit) {
+  // Self and mutual geometries of straight and tilted Vees, point counts
+  // below, at and between whole groups, and dipoles that meet.
+  struct Case {
+    const char* name;
+    float tilt_deg;
+    RVec C2;
+    int table_N;
+    bool image;
+    RVec C1;
+    int N;
+  };
+  const Case cases[] = {
+      {"self, a wire radius off", 0.0f, {0, 0, 0}, 100, false, {0, 0.005f, 0}, 100},
+      {"self, one point per arm", 0.0f, {0, 0, 0}, 1, false, {0, 0.005f, 0}, 1},
+      {"self of a tilted Vee", 40.0f, {0, 0, 0.2f}, 37, false, {0, 0.005f, 0.2f}, 37},
+      {"mirrored self over ground", 0.0f, {0, 0, 0.25f}, 20, false, {0, 0, -0.25f}, 20},
+      {"side by side over ground", 0.0f, {0, 0, 0.25f}, 33, true, {0, 0.5f, 0.25f}, 33},
+      {"tilted, different counts", 30.0f, {0, 0, 0.3f}, 16, true, {0.4f, 0.2f, 0.1f}, 45},
+      {"collinear", 0.0f, {0, 0, 0}, 8, false, {1, 0, 0}, 8},
+      {"meeting dipoles", 0.0f, {0, 0, 0}, 12, false, {0, 0, 0}, 12},
+  };
+  for (const Case& c : cases) {
+    const float t = c.tilt_deg * 0.01745329f;
+    const RVec uA = {std::cos(t), 0.0f, -std::sin(t)}, uB = {-std::cos(t), 0.0f, -std::sin(t)};
+    load(c.C2, 0.5f, uA, uB, c.table_N, c.image);
+    cplx plain, grouped;
+    mcvee::VDIMUC_PLAIN(c.C1, 0.5f, 0.5f, uA, uB, c.N, plain);
+    mcvee::VDIMUC(c.C1, 0.5f, 0.5f, uA, uB, c.N, grouped);
+    const bool finite = std::isfinite(plain.real()) && std::isfinite(plain.imag());
+    EXPECT_EQ(finite, c.C1 != c.C2) << c.name;
+    if (!finite) {
+      EXPECT_FALSE(std::isfinite(grouped.real()) && std::isfinite(grouped.imag())) << c.name;
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(grouped))
+        << c.name << ": " << plain << " vs " << grouped;
+  }
+}
 
 TEST(Zres, ConjugateTerminations) {
   struct Case {

@@ -96,7 +96,8 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
 
 TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
   // Dipole 1 at R(i) = (i - 1) step + start along the line, distance in
-  // metres by the unit factor or the wavelength, height kept.
+  // metres by the unit factor or the wavelength, height kept; the impedance
+  // that of the plain integral.
   const LineCase& c = GetParam();
   const std::vector<cplx> serial = sweep(1, COUNT);
   for (int i = 1; i <= COUNT; ++i) {
@@ -106,7 +107,8 @@ TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
     const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
                      c.height1};
     cplx Z;
-    mcvee::VDIMUC(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    if (i == 1 && c.height1 == c.height2) continue;  // see below
     ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
   }
   // Coincident centres: no finite impedance (over ground at two heights the
