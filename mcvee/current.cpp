@@ -185,15 +185,38 @@ namespace {
 constexpr int CHUNK = 32;
 constexpr int LANES = FIELD_LANES;
 
+// One entry of GREJC's matrix, g ((q ab + 1 - b) on the diagonal, q ab off
+// it) with q = uu / s, as grejc_terms and GREJC_APPLY form it.
+[[gnu::always_inline]] inline void green_diagonal(float uu, float s, float abr, float abi,
+                                                  float br, float bi, float gr, float gi,
+                                                  float& xr, float& xi) {
+  const float q = uu / s;
+  const float tr = (q * abr + 1.0f) - br;
+  const float ti = q * abi - bi;
+  xr = tr * gr - ti * gi;
+  xi = tr * gi + ti * gr;
+}
+[[gnu::always_inline]] inline void green_off_diagonal(float uv, float s, float abr, float abi,
+                                                      float gr, float gi, float& xr,
+                                                      float& xi) {
+  const float q = uv / s;
+  const float tr = q * abr, ti = q * abi;
+  xr = tr * gr - ti * gi;
+  xi = tr * gi + ti * gr;
+}
+
 // E at FIELD_LANES points over the whole table. Every value is formed with
 // the operations of GREJC_APPLY in their order; only the sines and cosines
 // are taken in a pass of their own, and the rest runs lane by lane, so the
 // compiler can use vector instructions. These round each lane as the scalar
 // instructions do, and nothing is contracted into fused multiply-adds, so
-// each lane is the scalar result.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void electric_lanes(
-    const float (&Rx)[LANES], const float (&Ry)[LANES], const float (&Rz)[LANES],
-    float (&Er)[3][LANES], float (&Ei)[3][LANES]) {
+// each lane is the scalar result. The body is compiled once per instruction
+// set below.
+[[gnu::always_inline]] inline void electric_lanes(const float (&Rx)[LANES],
+                                                  const float (&Ry)[LANES],
+                                                  const float (&Rz)[LANES],
+                                                  float (&Er)[3][LANES],
+                                                  float (&Ei)[3][LANES]) {
   const float k = CURRENP.AK;
   const cplx cE = electric_factor(k);
   const float cEr = cE.real(), cEi = cE.imag();
@@ -246,28 +269,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void electric_lanes
         const float gr = CO[i][j] / field::FOUR_PI / d;
         const float gi = -SI[i][j] / field::FOUR_PI / d;
         const float abr = ar + br, abi = ai + bi;
-        // The diagonal: ((uu / s) ab + 1 - b) g.
-        auto diag_r = [&](float uu, float& xr, float& xi) {
-          const float q = uu / s;
-          const float tr = (q * abr + 1.0f) - br;
-          const float ti = q * abi - bi;
-          xr = tr * gr - ti * gi;
-          xi = tr * gi + ti * gr;
-        };
-        // Off the diagonal: (uv / s) ab g.
-        auto off_r = [&](float uv, float& xr, float& xi) {
-          const float q = uv / s;
-          const float tr = q * abr, ti = q * abi;
-          xr = tr * gr - ti * gi;
-          xi = tr * gi + ti * gr;
-        };
         float g00r, g00i, g11r, g11i, g22r, g22i, g01r, g01i, g02r, g02i, g12r, g12i;
-        diag_r(u0 * u0, g00r, g00i);
-        diag_r(u1 * u1, g11r, g11i);
-        diag_r(u2 * u2, g22r, g22i);
-        off_r(u0 * u1, g01r, g01i);
-        off_r(u0 * u2, g02r, g02i);
-        off_r(u1 * u2, g12r, g12i);
+        green_diagonal(u0 * u0, s, abr, abi, br, bi, gr, gi, g00r, g00i);
+        green_diagonal(u1 * u1, s, abr, abi, br, bi, gr, gi, g11r, g11i);
+        green_diagonal(u2 * u2, s, abr, abi, br, bi, gr, gi, g22r, g22i);
+        green_off_diagonal(u0 * u1, s, abr, abi, gr, gi, g01r, g01i);
+        green_off_diagonal(u0 * u2, s, abr, abi, gr, gi, g02r, g02i);
+        green_off_diagonal(u1 * u2, s, abr, abi, gr, gi, g12r, g12i);
         // w = G p, each row summed from zero in column order.
         const float w0r = ((0.0f + (g00r * p0r - g00i * p0i)) + (g01r * p1r - g01i * p1i)) +
                           (g02r * p2r - g02i * p2i);
@@ -293,9 +301,36 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void electric_lanes
   }
 }
 
-}  // namespace
+using LanesKernel = void (*)(const float (&)[LANES], const float (&)[LANES],
+                             const float (&)[LANES], float (&)[3][LANES], float (&)[3][LANES]);
 
-void NFPATR_E_POINTS(const RVec* R, int m, CVec* E) {
+// The baseline instruction set of the target, and AVX2 where the CPU has it.
+// The choice is made in ordinary code (not by an ifunc resolver), so the
+// sanitizers see a normal program.
+void electric_lanes_base(const float (&Rx)[LANES], const float (&Ry)[LANES],
+                         const float (&Rz)[LANES], float (&Er)[3][LANES],
+                         float (&Ei)[3][LANES]) {
+  electric_lanes(Rx, Ry, Rz, Er, Ei);
+}
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void electric_lanes_avx2(const float (&Rx)[LANES],
+                                                 const float (&Ry)[LANES],
+                                                 const float (&Rz)[LANES],
+                                                 float (&Er)[3][LANES], float (&Ei)[3][LANES]) {
+  electric_lanes(Rx, Ry, Rz, Er, Ei);
+}
+#endif
+
+LanesKernel lanes_kernel(FieldIsa isa) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (isa == FieldIsa::AVX2) return electric_lanes_avx2;
+#else
+  (void)isa;
+#endif
+  return electric_lanes_base;
+}
+
+void points_with(LanesKernel kernel, const RVec* R, int m, CVec* E) {
   if (CURRENP.ITYPE != SOURCE_ELECTRIC) {
     for (int j = 0; j < m; ++j) NFPATR_E(R[j], E[j]);
     return;
@@ -311,11 +346,38 @@ void NFPATR_E_POINTS(const RVec* R, int m, CVec* E) {
       Rz[j] = p[2];
     }
     alignas(64) float Er[3][LANES], Ei[3][LANES];
-    electric_lanes(Rx, Ry, Rz, Er, Ei);
+    kernel(Rx, Ry, Rz, Er, Ei);
     for (int j = 0; j < mg; ++j) {
       for (int c = 0; c < 3; ++c) E[j0 + j][c] = cplx(Er[c][j], Ei[c][j]);
     }
   }
+}
+
+}  // namespace
+
+bool field_isa_available(FieldIsa isa) {
+  if (isa == FieldIsa::BASE) return true;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+FieldIsa field_isa() {
+  static const FieldIsa chosen =
+      field_isa_available(FieldIsa::AVX2) ? FieldIsa::AVX2 : FieldIsa::BASE;
+  return chosen;
+}
+
+void NFPATR_E_POINTS(const RVec* R, int m, CVec* E) {
+  static const LanesKernel kernel = lanes_kernel(field_isa());
+  points_with(kernel, R, m, E);
+}
+
+void NFPATR_E_POINTS_ISA(FieldIsa isa, const RVec* R, int m, CVec* E) {
+  points_with(lanes_kernel(isa), R, m, E);
 }
 
 }  // namespace mcvee

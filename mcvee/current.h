@@ -74,4 +74,14 @@ inline constexpr int FIELD_LANES = 8;
 // over the elements keeps the table order.
 void NFPATR_E_POINTS(const RVec* R, int m, CVec* E);
 
+// The instruction sets NFPATR_E_POINTS is compiled for: the target's
+// baseline, and AVX2, which it takes when the CPU has it. Each gives the
+// same values to the bit.
+enum class FieldIsa { BASE, AVX2 };
+bool field_isa_available(FieldIsa isa);
+// The one NFPATR_E_POINTS uses.
+FieldIsa field_isa();
+// NFPATR_E_POINTS on a chosen instruction set, which must be available.
+void NFPATR_E_POINTS_ISA(FieldIsa isa, const RVec* R, int m, CVec* E);
+
 }  // namespace mcvee

@@ -320,9 +320,28 @@ TEST_F(McveeModel, ElectricOnlyPathMatchesTheFullEvaluationToTheBit) {
   }
 }
 
+// The same field to the bit; on a source element, where there is none, not
+// finite either.
+void expect_same_field(const CVec& got, const CVec& want, const std::string& where) {
+  for (int c = 0; c < 3; ++c) {
+    if (!std::isfinite(want[c].real()) || !std::isfinite(want[c].imag())) {
+      EXPECT_FALSE(std::isfinite(got[c].real()) && std::isfinite(got[c].imag())) << where;
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(want[c]), std::bit_cast<std::uint64_t>(got[c]))
+        << where << ", component " << c << ": " << got[c] << " vs " << want[c];
+  }
+}
+
 TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
   // Field points at random, in the plane of the Vees, on the axis of a
-  // straight dipole, a wire radius off its elements, and on an element.
+  // straight dipole, a wire radius off its elements, and on an element; on
+  // every instruction set this CPU has, and as the program picks it.
+  using mcvee::FieldIsa;
+  EXPECT_EQ(mcvee::field_isa(),
+            mcvee::field_isa_available(FieldIsa::AVX2) ? FieldIsa::AVX2 : FieldIsa::BASE);
+  std::vector<FieldIsa> isas = {FieldIsa::BASE};
+  if (mcvee::field_isa_available(FieldIsa::AVX2)) isas.push_back(FieldIsa::AVX2);
   struct Table {
     float tilt_deg;
     int N;
@@ -348,20 +367,19 @@ TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
                   2 * mcvee::FIELD_LANES + 3, static_cast<int>(R.size())}) {
       std::vector<CVec> E(static_cast<std::size_t>(m));
       for (std::size_t first = 0; first + m <= R.size(); first += static_cast<std::size_t>(m)) {
-        mcvee::NFPATR_E_POINTS(R.data() + first, m, E.data());
-        for (int j = 0; j < m; ++j) {
-          CVec want;
-          mcvee::NFPATR_E(R[first + j], want);
-          for (int c = 0; c < 3; ++c) {
-            const bool finite = std::isfinite(want[c].real()) && std::isfinite(want[c].imag());
-            if (!finite) {
-              // On an element: no field either way.
-              EXPECT_FALSE(std::isfinite(E[j][c].real()) && std::isfinite(E[j][c].imag()));
-              continue;
-            }
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(want[c]), std::bit_cast<std::uint64_t>(E[j][c]))
-                << "tilt " << t.tilt_deg << ", point " << first + j << " of " << m
-                << ", component " << c;
+        // Each instruction set, then the program's choice.
+        for (std::size_t v = 0; v <= isas.size(); ++v) {
+          if (v < isas.size()) {
+            mcvee::NFPATR_E_POINTS_ISA(isas[v], R.data() + first, m, E.data());
+          } else {
+            mcvee::NFPATR_E_POINTS(R.data() + first, m, E.data());
+          }
+          for (int j = 0; j < m; ++j) {
+            CVec want;
+            mcvee::NFPATR_E(R[first + j], want);
+            expect_same_field(E[j], want, "tilt " + std::to_string(t.tilt_deg) + ", point " +
+                                              std::to_string(first + j) + " of " +
+                                              std::to_string(m) + ", way " + std::to_string(v));
           }
         }
       }
