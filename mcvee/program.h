@@ -47,8 +47,9 @@ Parameters start_up();
 void MCVEE();
 
 // The same, with the separations of each sweep computed on `threads`
-// threads: 1 is the plain serial path, 0 or less all cores. The console and
-// the files are the same for every count.
+// threads: 1 computes them one after the other and writes each row as soon
+// as it is done, 0 or less uses all cores. The console and the files are the
+// same for every count.
 void run_with_threads(int threads);
 
 }  // namespace mcvee

@@ -29,10 +29,10 @@ RVec dipole1_centre(const RadialLine& line, float R);
 
 // Z21 of the separations first, first + 1, ..., first + count - 1 into
 // Z21[0 .. count - 1], against the table loaded by CURCOM. threads = 1 is
-// the plain serial path; with more threads each separation is still
-// computed whole by one thread with the same code, so the values are the
-// serial ones bit for bit; 0 or less means all cores. The table must not
-// change during the call.
+// the serial path; with more threads each separation is still computed
+// whole by one thread with the same code, so the values are the serial ones
+// bit for bit; 0 or less means all cores. The table must not change during
+// the call.
 void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
                          int threads);
 
