@@ -308,6 +308,8 @@ void write(int unit, std::string_view record) {
   std::string r(record);
   r += "\r\n";
   write_raw(unit, r);
+  // Rows of a long sweep show as they come, through a pipe too.
+  if (unit == CONSOLE) flush_console();
 }
 
 void write_free(int unit, std::string_view item) {

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize the build goes to
-# build-asan with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build-asan with AddressSanitizer and UndefinedBehaviorSanitizer; with
+# --tsan to build-tsan with ThreadSanitizer (the sweeps run on all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
-if [ "${1:-}" = --sanitize ]; then
-  build=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_SANITIZE=ON -DMC_BENCH=OFF)
-fi
+case "${1:-}" in
+  --sanitize)
+    build=build-asan
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_SANITIZE=ON -DMC_BENCH=OFF) ;;
+  --tsan)
+    build=build-tsan
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_TSAN=ON -DMC_BENCH=OFF) ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+esac
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" "${flags[@]}" > /dev/null
 cmake --build "$build" -j"$jobs"
