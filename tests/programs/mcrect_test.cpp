@@ -27,20 +27,6 @@ using testsupport::crlf;
 // ---------------------------------------------------------------------------
 // Helpers
 
-std::vector<std::string> split_lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    std::size_t e = s.find("\r\n", at);
-    if (e == std::string::npos) {
-      v.push_back(s.substr(at));  // an unfinished prompt
-      break;
-    }
-    v.push_back(s.substr(at, e - at));
-    at = e + 2;
-  }
-  return v;
-}
 
 // Free-form echo of a value read from the parameter file.
 std::string echo(float v) {
@@ -131,8 +117,8 @@ class Driver : public ::testing::Test {
     const int rc = io::run_program([&] { patch::run_patch_program(e); });
     io::set_keyboard(nullptr);
     io::set_console(nullptr);
-    console = split_lines(out.str());
-    listing = split_lines(testsupport::read_file(dir_ + "/mcrect.out"));
+    console = testsupport::records(out.str());
+    listing = testsupport::records(testsupport::read_file(dir_ + "/mcrect.out"));
     return rc;
   }
   int run_file(const patch::Element& e, const std::string& params) {
@@ -593,7 +579,7 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   }
 
   const std::vector<std::string> listing =
-      split_lines(testsupport::read_file(dir_ + "/mcrect.out"));
+      testsupport::records(testsupport::read_file(dir_ + "/mcrect.out"));
   const std::vector<std::string> head = {
       " Mutual coupling between identical rect. patches",
       " Resonant Length:            3.0000 cm ",
@@ -622,7 +608,7 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   }
 
   // The console shows the same rows after the same headings.
-  const std::vector<std::string> console = split_lines(r.out);
+  const std::vector<std::string> console = testsupport::records(r.out);
   auto find = [&](const std::string& s, std::size_t from) {
     for (std::size_t i = from; i < console.size(); ++i) {
       if (console[i] == s) return i;
@@ -681,7 +667,7 @@ TEST_F(Mcrect, BothStops) {
   EXPECT_EQ(b.out.find(" Enter Center Separation"), std::string::npos);
   // The listing holds its header.
   const std::vector<std::string> listing =
-      split_lines(testsupport::read_file(dir_ + "/mcrect.out"));
+      testsupport::records(testsupport::read_file(dir_ + "/mcrect.out"));
   ASSERT_EQ(listing.size(), 4u);
   EXPECT_EQ(listing[1], " Resonant Length:           30.0000 mm.");
 }

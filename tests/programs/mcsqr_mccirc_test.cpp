@@ -115,15 +115,7 @@ Expect limits(const std::string& s, double lo, double hi) {
   return {Expect::LIMITS, s, {}, lo, hi};
 }
 
-std::vector<std::string> records(const std::string& out) {
-  std::vector<std::string> r;
-  size_t at = 0;
-  for (size_t e; (e = out.find("\r\n", at)) != std::string::npos; at = e + 2) {
-    r.push_back(out.substr(at, e - at));
-  }
-  if (at < out.size()) r.push_back(out.substr(at));
-  return r;
-}
+using testsupport::records;
 
 double number_at(const std::string& rec, size_t pos, size_t width) {
   return std::stod(rec.substr(pos, width));

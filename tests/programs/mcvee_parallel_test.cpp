@@ -149,14 +149,7 @@ TEST(McveeSweepThreads, CountIsTheMachinesCoresAtLeastOne) {
 // Whole sessions in this process on a chosen number of threads, against
 // each other and against the real program.
 
-// The records of a text written with CR LF record ends.
-std::vector<std::string> records(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0, end; (end = s.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(s.substr(at, end - at));
-  }
-  return out;
-}
+using testsupport::records;
 
 struct Output {
   int status = -1;

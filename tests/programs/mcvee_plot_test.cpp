@@ -23,21 +23,7 @@ using testsupport::read_file;
 // ---------------------------------------------------------------------------
 // Records, fields and moves
 
-// Splits CR LF records; text after the last record end (a prompt waiting
-// for its answer) is the last element.
-std::vector<std::string> records(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = s.find("\r\n", at);
-    if (end == std::string::npos) {
-      if (at < s.size()) out.push_back(s.substr(at));
-      return out;
-    }
-    out.push_back(s.substr(at, end - at));
-    at = end + 2;
-  }
-}
+using testsupport::records;
 
 std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s.substr(0, w) : s + std::string(w - s.size(), ' ');

@@ -24,21 +24,7 @@ using testsupport::read_file;
 
 const double kPi = 3.14159265358979323846;
 
-// Splits CR LF records; text after the last record end (a prompt waiting
-// for its answer) is the last element.
-std::vector<std::string> records(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = s.find("\r\n", at);
-    if (end == std::string::npos) {
-      if (at < s.size()) out.push_back(s.substr(at));
-      return out;
-    }
-    out.push_back(s.substr(at, end - at));
-    at = end + 2;
-  }
-}
+using testsupport::records;
 
 double field_value(const std::string& line, std::size_t at, std::size_t w, const std::regex& form) {
   const std::string f = line.substr(at, w);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -84,6 +85,22 @@ inline std::string crlf(const std::string& s) {
     if (c == '\n') r += "\r\n"; else r += c;
   }
   return r;
+}
+
+// The records of text written with CR LF record ends; text after the last
+// record end (a prompt waiting for its answer) is the last element.
+inline std::vector<std::string> records(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = s.find("\r\n", at);
+    if (end == std::string::npos) {
+      if (at < s.size()) out.push_back(s.substr(at));
+      return out;
+    }
+    out.push_back(s.substr(at, end - at));
+    at = end + 2;
+  }
 }
 
 inline bool hp2xx_available() {
