@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -58,7 +59,7 @@ Layer& layer() {
   return l;
 }
 
-std::string quoted(std::string_view s) {
+std::string quote_text(std::string_view s) {
   std::string q = "\"";
   q += s;
   q += "\"";
@@ -134,7 +135,7 @@ void read_items(int unit, int count, std::string_view what, Take take) {
 [[noreturn]] void unreadable(int unit, std::string_view what, const std::string& item,
                              std::string_view expected) {
   throw Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ", line " +
-              std::to_string(input(unit).line) + ": " + quoted(item) + " is not " +
+              std::to_string(input(unit).line) + ": " + quote_text(item) + " is not " +
               std::string(expected));
 }
 
@@ -265,8 +266,35 @@ std::string trimmed(std::string_view s) {
 // ---------------------------------------------------------------------------
 // Output.
 
+namespace {
+// Writing a file that another stream has open would destroy it (a plot file
+// given the name of the listing or of the parameter file), so that is
+// refused before anything is truncated.
+void refuse_if_open_elsewhere(int unit, const std::string& name) {
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) return;
+  auto check = [&](int other, const std::string& other_name, const char* as) {
+    if (other == unit) return;
+    std::error_code eq;
+    if (std::filesystem::equivalent(name, other_name, eq)) {
+      throw Error("cannot write file '" + name + "' (stream " + std::to_string(unit) +
+                  "): it is open as the " + as + " '" + other_name + "'");
+    }
+  };
+  Layer& l = layer();
+  for (const auto& [u, in] : l.inputs) {
+    check(u, in.name, u == PARAMETER_FILE ? "parameter file" : "input file");
+  }
+  for (const auto& [u, out] : l.outputs) {
+    check(u, out.name, u == LISTING_FILE ? "listing file" : u == PLOT_FILE ? "plot file" : "output file");
+  }
+  for (const auto& [u, d] : l.directs) check(u, d.name, "current file");
+}
+}  // namespace
+
 void open_output(int unit, const std::string& name) {
   Layer& l = layer();
+  refuse_if_open_elsewhere(unit, name);
   close(unit);
   Output& out = l.outputs[unit];
   out.name = name;
@@ -459,6 +487,7 @@ std::vector<int> ask_ints(int unit, std::string_view prompt_text, int count, std
 
 void open_direct(int unit, const std::string& name, int record_length) {
   Layer& l = layer();
+  refuse_if_open_elsewhere(unit, name);
   close(unit);
   Direct& d = l.directs[unit];
   d.name = name;

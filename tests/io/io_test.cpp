@@ -216,6 +216,30 @@ TEST_F(IoTest, RecordsEndInCrLfEverywhere) {
   EXPECT_THROW(io::write(io::LISTING_FILE, "closed"), io::Error);
 }
 
+// A file open on one stream is never rewritten through another: a plot file
+// named like the listing or the parameter file would destroy it.
+TEST_F(IoTest, FileOpenOnAnotherStreamIsNotOverwritten) {
+  std::string par = params("1\n2\n");
+  std::string listing = dir_ + "/run.out";
+  io::open_output(io::LISTING_FILE, listing);
+  io::write(io::LISTING_FILE, "kept");
+  EXPECT_THROW(io::open_output(io::PLOT_FILE, par), io::Error);
+  try {
+    io::open_output(io::PLOT_FILE, dir_ + "/./run.out");
+    FAIL();
+  } catch (const io::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("open as the listing file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(1, io::read_int(io::PARAMETER_FILE, "n"));  // still readable
+  io::close(io::LISTING_FILE);
+  EXPECT_EQ("kept\r\n", read_file(listing));
+  EXPECT_EQ("1\n2\n", read_file(par));
+  // Reopening a stream's own file is allowed: it replaces it.
+  io::open_output(io::PLOT_FILE, dir_ + "/p.plt");
+  io::open_output(io::PLOT_FILE, dir_ + "/p.plt");
+  io::close(io::PLOT_FILE);
+}
+
 TEST_F(IoTest, DirectFileRecordsByNumber) {
   std::string path = dir_ + "/table.cur";
   write_file(path, std::string(8, 'x'));  // an existing file is used, not emptied

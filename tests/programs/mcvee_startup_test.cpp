@@ -136,3 +136,27 @@ TEST_F(McveeStartup, UnreadableAnswersAndMissingFilesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plot file named like the listing or the parameter file is refused, and
+// neither file loses anything.
+TEST(McveeFiles, PlotFileNamedLikeAnOpenFileIsRefused) {
+  for (const char* name : {"mcvee.out", "vee.par"}) {
+    std::string dir = testsupport::make_temp_dir("mcvee-clash");
+    const std::string par = std::string("0.5\n4\n0.01\n0\n0.2997925\n20\n10\nn\n") +
+                            "90\n0.5 1 0.5\n2\ny\ny\ny\n0 1 0.5\n-30 0 10\n" + name +
+                            "\nSeparation\nCoupling\nn\nn\n6 1\n1\nn\n";
+    testsupport::write_file(dir + "/vee.par", par);
+    auto r = testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nvee.par\n");
+    EXPECT_EQ(2, r.status) << name;
+    EXPECT_NE(std::string::npos, r.err.find("cannot write file '" + std::string(name) + "'"))
+        << r.err;
+    EXPECT_EQ(par, read_file(dir + "/vee.par"));
+    std::string listing = read_file(dir + "/mcvee.out");
+    EXPECT_EQ(0u, listing.find(" Mutual coupling between identical Vee dipoles\r\n"));
+    EXPECT_NE(std::string::npos, listing.find("    1.000 ")) << listing;  // the last row
+  }
+}
+
+}  // namespace
