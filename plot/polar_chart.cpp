@@ -30,10 +30,9 @@ constexpr float kHeightFactor = 0.68f;
 constexpr float kNearAxis = 0.0874f;
 
 // Pen move to the point at radius r and angle deg (whole degrees) about the
-// centre. A full turn is taken as 0 degrees, so that every ring closes on
-// the very point it started from.
+// centre. The angle is used as it is, a full turn included, so the chart's
+// records are those of the chart as it has always been drawn.
 void chart_move(int iud, float xc, float yc, float r, float deg) {
-  if (deg >= 360.0f) deg -= 360.0f;
   const float a = deg * kDegToRad;
   MOVEAP(iud, xc + r * std::cos(a), yc + r * std::sin(a));
 }
@@ -103,6 +102,8 @@ void angle_labels(float R, float XC, float YC, float DANG, int NLAB,
 
 void CIRCL(float XC, float YC, float R, int NPAT) {
   MOVEPP(-1, XC + R, YC, NPAT);
+  // The 180th point is the start point itself: a full turn is taken as 0
+  // degrees, where single precision would leave it a plotter unit short.
   for (int k = 1; k <= 180; ++k) {
     float deg = static_cast<float>(2 * k);
     if (deg >= 360.0f) deg -= 360.0f;

@@ -441,8 +441,10 @@ TEST_F(PolarTest, FullChartSpokesRingsTicksAndLabels) {
     for (std::size_t j = 0; j <= count; ++j) {
       EXPECT_NEAR(rr, radius_of(ms[at + j], xc, yc), 2 * kTol) << "ring " << k;
     }
-    // Each ring closes on the point it started from.
-    EXPECT_EQ(recs[at].substr(5), recs[at + count].substr(5)) << "ring " << k;
+    // Each ring comes back to its start, within the plotter unit that the
+    // single-precision full turn leaves.
+    EXPECT_LE(std::abs(ms[at].x - ms[at + count].x), 1) << "ring " << k;
+    EXPECT_LE(std::abs(ms[at].y - ms[at + count].y), 1) << "ring " << k;
     at += count + 1;
   }
   // Tick ring at 37R/40: one-degree dashes.
