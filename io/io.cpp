@@ -562,15 +562,15 @@ int run_program(const std::function<void()>& body) {
     }
     std::string failure = close_all_quietly();
     if (failure.empty()) return 0;
-    std::cerr << "error: " << failure << std::endl;
+    std::cerr << "error: " << failure << "\r\n" << std::flush;
     return 2;
   } catch (const Error& e) {
     close_all_quietly();
-    std::cerr << "error: " << e.what() << std::endl;
+    std::cerr << "error: " << e.what() << "\r\n" << std::flush;
     return 2;
   } catch (const std::exception& e) {
     close_all_quietly();
-    std::cerr << "error: " << e.what() << std::endl;
+    std::cerr << "error: " << e.what() << "\r\n" << std::flush;
     return 2;
   }
 }

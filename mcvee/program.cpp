@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 
 #include "io/io.h"
@@ -26,8 +27,10 @@ std::string whole_wavelengths(float length_m, float f) {
   const float lambda = 0.2997925f / f;
   const double ratio = static_cast<double>(length_m) / lambda;
   const double n = std::round(ratio);
-  if (n >= 1 && std::fabs(ratio - n) <= 1e-4 * n) {
-    return "the resonant length is " + std::to_string(static_cast<long>(n)) +
+  if (n >= 1 && std::fabs(ratio - n) <= 1e-4) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.0f", n);
+    return std::string("the resonant length is ") + count +
            " whole wavelength(s) at this frequency, so the feed current vanishes";
   }
   return "";
@@ -157,11 +160,14 @@ void console_then_listing(const io::Record& r) {
 // The coupling needs a positive real part of both terminations.
 void check_self_impedance(int dipole, cplx Z) {
   if (Z.real() > 0.0f && std::isfinite(Z.real()) && std::isfinite(Z.imag())) return;
+  const bool finite = std::isfinite(Z.real()) && std::isfinite(Z.imag());
   throw io::Error("the self impedance of dipole " + std::to_string(dipole) + " is " +
                   io::free_real(Z.real()) + (Z.imag() < 0 ? " - j" : " + j") +
                   io::free_real(std::fabs(Z.imag())) +
-                  " ohm; coupling and input impedance need a positive self resistance "
-                  "(more points in self integrals, or a thinner wire, may help)");
+                  " ohm; coupling and input impedance need a positive self resistance " +
+                  (finite ? "(more points in self integrals, or a thinner wire, may help)"
+                          : "(a test point lies on the dipole's own current or on its "
+                            "image: over ground a dipole must stand clear of the plane)"));
 }
 
 // Number of separations of start, stop, step (step not 0), truncated toward

@@ -174,7 +174,7 @@ float ALINP(float x, const float* X, const float* Yt, int N, int M) {
     float prod = 1.0f;
     for (int l = 0; l < M; ++l) {
       if (l == j) continue;
-      prod = prod * (x - xw[l]) / (xw[j] - xw[l]);
+      prod = prod * ((x - xw[l]) / (xw[j] - xw[l]));
     }
     sum += yw[j] * prod;
   }

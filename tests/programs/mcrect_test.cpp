@@ -4,6 +4,8 @@
 // threaded sweep against the serial one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "patch/driver.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
+#include "plot/device.h"
+#include "plot/rcplt.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -368,12 +372,20 @@ TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
 }
 
 TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
+  // The unlisted sweep is plotted: the plot dialogue's limits line shows its
+  // separations, so they were computed and stored.
+  plot::reset_rcplt_for_tests();
+  plot::reset_device_for_tests();
   const std::string params =
       "2\n3\n4\n4.8\n"
-      "0\n0\n5\n5 6 1\n1\nn\nn\n"
+      "0\n0\n5\n5 6 0.5\n1\nn\n"
+      "y\ny\n5 6 0.5\n-100 0 10\nc.plt\nSeparation\nCoupling\nn\nn\n0 1\n1\nn\nn\nn\n"
       "0\n0\n5\n2 1 0.25\n1\ny\nn\n"
       "0\n0\n5\n0 0 0\n";
   ASSERT_EQ(run_file(fake_element(), params), 0);
+  EXPECT_NE(std::find(console.begin(), console.end(),
+                      " X axis limits:    5.0000E+00   6.0000E+00"),
+            console.end());
   // First line: nothing listed. Second: Nsep = -2, the headings alone.
   const std::vector<std::string> expected = {
       " Mutual coupling between identical rect. patches",

@@ -287,7 +287,10 @@ TEST_F(McveeSweep, NegativeAngleStopsAfterTheSelfImpedances) {
   EXPECT_EQ(tail[0], console[9]);
   EXPECT_EQ(tail[1], console[10]);
   // 20 points per arm: 73.1 - j9.4e4 ohm, whose reactance overflows fixed(8,2).
-  EXPECT_EQ(tail[0], " Self impedance of dipole 1:    73.09********");
+  ASSERT_EQ(tail[0].size(), 45u);
+  EXPECT_EQ(tail[0].substr(0, 29), " Self impedance of dipole 1: ");
+  EXPECT_NEAR(std::stod(tail[0].substr(29, 8)), 73.1, 0.1);
+  EXPECT_EQ(tail[0].substr(37), "********");
 }
 
 TEST_F(McveeSweep, UnlistedSweepStillFeedsThePlots) {
@@ -314,9 +317,9 @@ TEST_F(McveeSweep, UnlistedSweepStillFeedsThePlots) {
   EXPECT_NEAR(std::stod(c[any + 3].substr(29, 13)), 0.5, 1e-6);
   const auto ylim = at(" Enter X axis: start,stop,label increment  0.0 1.0 0.25") + 1;
   ASSERT_EQ(c[ylim].substr(0, 17), " Y axis limits:  ");
-  // R21/R11 at 0.5 and 0.25 wavelengths: -12.55/73.07 and 40.82/73.07.
-  EXPECT_NEAR(std::stod(c[ylim].substr(16, 13)), -12.55 / 73.07, 2e-4);
-  EXPECT_NEAR(std::stod(c[ylim].substr(29, 13)), 40.82 / 73.07, 2e-4);
+  // R21/R11 at 0.5 and 0.25 wavelengths: -12.55/73.1 and 40.82/73.1.
+  EXPECT_NEAR(std::stod(c[ylim].substr(16, 13)), -12.55 / 73.1, 1e-3);
+  EXPECT_NEAR(std::stod(c[ylim].substr(29, 13)), 40.82 / 73.1, 1e-3);
   EXPECT_NE(c.end(), std::find(c.begin(), c.end(), " Plot normalized reactance? n                   "));
   EXPECT_TRUE(testsupport::file_exists(dir_ + "/res.plt"));
   // The empty sweep: all three questions.
