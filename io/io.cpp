@@ -170,7 +170,10 @@ bool parse_real(const std::string& item, float& value) {
 bool parse_int(const std::string& item, int& value) {
   const char* b = item.data();
   const char* e = b + item.size();
-  if (b != e && *b == '+') ++b;
+  if (b != e && *b == '+') {
+    ++b;
+    if (b != e && *b == '-') return false;  // one sign at most
+  }
   long long v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
   if (ec != std::errc() || p != e) return false;

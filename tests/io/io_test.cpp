@@ -125,6 +125,8 @@ TEST_F(IoTest, ReadErrorsNameWhatWhereAndTheText) {
       {"1\n1.5\n", true, {"points", "line 2", "\"1.5\"", "whole number"}},
       {"\n\n2x\n", true, {"points", "line 3", "\"2x\"", "whole number"}},
       {"1e\n", false, {"\"1e\""}},
+      {"+-3 1\n", true, {"\"+-3\"", "whole number"}},
+      {"--3\n", false, {"\"--3\""}},
       {"", false, {"end of the keyboard", "element tilt"}},
   };
   for (const auto& c : cases) {
