@@ -82,7 +82,6 @@ Input& input(int unit) {
   Layer& l = layer();
   if (unit == KEYBOARD) {
     l.keyboard_state.in = l.keyboard;
-    if (l.keyboard_state.name.empty()) l.keyboard_state.name = "keyboard";
     return l.keyboard_state;
   }
   auto it = l.inputs.find(unit);
@@ -103,7 +102,8 @@ std::string next_line(int unit, std::string_view what) {
   flush_console();
   std::string line;
   if (!std::getline(*in.in, line)) {
-    throw Error("end of " + stream_name(unit) + " reached while reading " + std::string(what) +
+    throw Error("end of " + stream_name(unit) + (unit == KEYBOARD ? " input" : "") +
+                " reached while reading " + std::string(what) +
                 (in.line > 0 ? " (after line " + std::to_string(in.line) + ")" : ""));
   }
   ++in.line;
@@ -160,7 +160,6 @@ bool parse_real(const std::string& item, float& value) {
     if (exp_digits == 0) return false;
   }
   if (k != s.size()) return false;
-  errno = 0;
   double d = std::strtod(s.c_str(), nullptr);
   if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
   value = static_cast<float>(d);
