@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "field/green.h"
+#include "field/green_batch.h"
 #include "patch/kernel.h"
 
 namespace mccirc {
@@ -104,9 +105,53 @@ void rim_field(const SourceRim& rim, const RVec& P, CVec& H) {
   for (int i = 0; i < 3; ++i) H[i] = -rim.scale * I[i];
 }
 
+// The same field with the rim's products in one batch, the components then
+// integrated with CSIMPA's sums and formula: the same H to the bit.
+void rim_field_batch(const SourceRim& rim, const RVec& P, CVec& H) {
+  float re[3][MAX_POINTS], im[3][MAX_POINTS];
+  field::GREJC_BATCH(P, rim.R.data(), rim.V.data(), rim.n, rim.k,
+                     field::GreenProducts{{re[0], re[1], re[2]}, {im[0], im[1], im[2]}});
+  CVec I;
+  patch::integrate_split({re[0], re[1], re[2]}, {im[0], im[1], im[2]}, rim.n, rim.h, I);
+  for (int i = 0; i < 3; ++i) H[i] = -rim.scale * I[i];
+}
+
+// The reaction of the field of disc 1 (given by field(P, H)) on the rim
+// current of disc 2.
+template <class Field>
+cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint,
+              float p, Field&& field) {
+  const float a1 = 0.01f * a1cm;
+  const float a2 = 0.01f * a2cm;
+  const float lambda = 0.2997925f / f;
+  const float h = 2.0f * PI * a2 / static_cast<float>(Nint - 1);
+  const float G = CRADCN(a1 / lambda);
+  const float s = std::sqrt(1.0f / G);
+
+  std::array<cplx, MAX_POINTS> F;
+  RVec R, P;
+  CVec V, H;
+  for (int j = 1; j <= Nint; ++j) {
+    const float t = static_cast<float>(j - 1) * h;
+    CPPERM(t, a2, R, V, p);
+    P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
+    field(P, H);
+    field::CCDOT(F[j - 1], H, V);
+  }
+  return -patch::CSIMP(F.data(), Nint, h) / s;
+}
+
 }  // namespace
 
 void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
+  check_points(Nint, "CPNPAT");
+  SourceRim rim;
+  source_rim(a, f, p, Nint, rim);
+  rim_field_batch(rim, P, H);
+}
+
+void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
+                  CVec& H) {
   check_points(Nint, "CPNPAT");
   SourceRim rim;
   source_rim(a, f, p, Nint, rim);
@@ -116,26 +161,19 @@ void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
             float p) {
   check_points(Nint, "CMUTAL");
-  const float a1 = 0.01f * a1cm;
-  const float a2 = 0.01f * a2cm;
-  const float lambda = 0.2997925f / f;
-  const float h = 2.0f * PI * a2 / static_cast<float>(Nint - 1);
-  const float G = CRADCN(a1 / lambda);
-  const float s = std::sqrt(1.0f / G);
-
   SourceRim src;
-  source_rim(a1, f, p, Nint, src);
-  std::array<cplx, MAX_POINTS> F;
-  RVec R, P;
-  CVec V, H;
-  for (int j = 1; j <= Nint; ++j) {
-    const float t = static_cast<float>(j - 1) * h;
-    CPPERM(t, a2, R, V, p);
-    P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
-    rim_field(src, P, H);
-    field::CCDOT(F[j - 1], H, V);
-  }
-  return -patch::CSIMP(F.data(), Nint, h) / s;
+  source_rim(0.01f * a1cm, f, p, Nint, src);
+  return reaction(a1cm, a2cm, f, x, y, Nint, p,
+                  [&](const RVec& P, CVec& H) { rim_field_batch(src, P, H); });
+}
+
+cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y,
+                  int Nint, float p) {
+  check_points(Nint, "CMUTAL");
+  SourceRim src;
+  source_rim(0.01f * a1cm, f, p, Nint, src);
+  return reaction(a1cm, a2cm, f, x, y, Nint, p,
+                  [&](const RVec& P, CVec& H) { rim_field(src, P, H); });
 }
 
 std::string self_term_problem(float a_cm, float f) {

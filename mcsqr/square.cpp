@@ -9,6 +9,7 @@
 
 #include "field/green.h"
 #include "patch/kernel.h"
+#include "patch/rect.h"
 
 namespace mcsqr {
 
@@ -48,10 +49,9 @@ float RRADCN(float x) {
 
 namespace {
 
-// The source square's perimeter samples, edge by edge, and its factors. They
-// do not depend on the observation point, so SMUTAL forms them once for all
-// its points; the field is then the same, value for value, as SPNPAT forming
-// them at every call.
+// The reference path: the source square's perimeter samples, edge by edge,
+// and its factors, formed once for all observation points, and the field
+// taken one GREJC_APPLY (GREJC and CMTMUL to the bit) and CSIMPA at a time.
 struct SourcePerimeter {
   int n = 0;
   float h = 0.0f;
@@ -97,12 +97,26 @@ void perimeter_field(const SourcePerimeter& e, const RVec& P, CVec& H) {
 
 void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   check_points(Nint, "SPNPAT");
+  const float G = RRADCN(a / (0.2997925f / f));
+  patch::RPNPAT(a, a, G, f, P, p, Nint, H);
+}
+
+cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
+  check_points(Nint, "SMUTAL");
+  const float G = RRADCN(0.01f * L1 / (0.2997925f / f));
+  return patch::RMUTAL(L1, L1, G, L2, L2, f, x, y, Nint, p);
+}
+
+void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
+                  CVec& H) {
+  check_points(Nint, "SPNPAT");
   SourcePerimeter e;
   source_perimeter(a, f, p, Nint, e);
   perimeter_field(e, P, H);
 }
 
-cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
+cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
+                  float p) {
   check_points(Nint, "SMUTAL");
   const float a1 = 0.01f * L1;
   const float a2 = 0.01f * L2;

@@ -31,6 +31,13 @@ cplx CSIMP(const cplx* F, int N, float h);
 // the K integrals on the N-th call. Working state is per thread.
 void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res);
 
+// The three integrals CSIMPA (and CSIMP) give, to the bit, for N samples of
+// three components held split by part: component c of sample j is
+// re[c][j] + j im[c][j]. The six running sums are independent, so they are
+// taken side by side.
+void integrate_split(const float* const (&re)[3], const float* const (&im)[3],
+                     int N, float h, CVec& I);
+
 // Lagrange interpolation at x through M (at most 5) neighbouring points of
 // the table X[0..N-1], Yt[0..N-1], ascending or descending.
 float ALINP(float x, const float* X, const float* Yt, int N, int M);

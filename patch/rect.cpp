@@ -1,11 +1,13 @@
 // Rectangular-patch model.
 #include "patch/rect.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "field/green.h"
+#include "field/green_batch.h"
 
 namespace patch {
 
@@ -157,8 +159,108 @@ void MPPRD(float W, float L, float f, float& G) {
   G = integral / 376.73f;
 }
 
+namespace {
+
+constexpr int MAX_POINTS = 101;
+
+// The source patch's perimeter samples, edge by edge, with its wavenumber,
+// steps and field factor, formed as RPNPAT forms them. They do not depend on
+// the observation point, so a mutual admittance forms them once for all its
+// points.
+struct PerimeterSource {
+  int n = 0;
+  float h[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float k = 0.0f;
+  cplx factor;
+  std::array<RVec, 4 * MAX_POINTS> R;
+  std::array<CVec, 4 * MAX_POINTS> V;
+};
+
+void perimeter_source(float a, float b, float G, float f, float p, int Nint,
+                      PerimeterSource& e) {
+  const float lambda = 0.2997925f / f;
+  e.k = 2.0f * PI / lambda;
+  const float c = 2.0f * std::sqrt(1.0f / G);
+  const float omega_eps0 = 2.0f * PI * f * 0.008854185f;
+  e.factor = c * cplx(0.0f, omega_eps0);
+  const float h13 = b / static_cast<float>(Nint - 1);
+  const float h24 = a / static_cast<float>(Nint - 1);
+  e.n = Nint;
+  for (int m = 1; m <= 4; ++m) {
+    const float h = (m == 1 || m == 3) ? h13 : h24;
+    e.h[m - 1] = h;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      const int at = (m - 1) * Nint + (j - 1);
+      RPPERM(t, a, b, e.R[at], e.V[at], m, p);
+    }
+  }
+}
+
+// H at P: all four edges' products in one batch, then each edge's samples
+// integrated with CSIMPA's sums and formula, so the integrals are those of
+// RPNPAT_PLAIN to the bit.
+void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
+  constexpr int CAP = 4 * MAX_POINTS;
+  float re[3][CAP], im[3][CAP];
+  field::GREJC_BATCH(P, e.R.data(), e.V.data(), 4 * e.n, e.k,
+                     field::GreenProducts{{re[0], re[1], re[2]}, {im[0], im[1], im[2]}});
+  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
+  for (int m = 0; m < 4; ++m) {
+    const int at = m * e.n;
+    const float* const er[3] = {re[0] + at, re[1] + at, re[2] + at};
+    const float* const ei[3] = {im[0] + at, im[1] + at, im[2] + at};
+    CVec I;
+    integrate_split(er, ei, e.n, e.h[m], I);
+    for (int i = 0; i < 3; ++i) H[i] = H[i] - e.factor * I[i];
+  }
+}
+
+// The reaction of the field of patch 1 (given by field(P, H)) on the current
+// of patch 2, edge by edge of patch 2.
+template <class Field>
+cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p,
+              Field&& field) {
+  const float a2 = 0.01f * L2;
+  const float b2 = 0.01f * W2;
+  const float h13 = b2 / static_cast<float>(Nint - 1);
+  const float h24 = a2 / static_cast<float>(Nint - 1);
+  const float s = 1.0f / std::sqrt(G);
+  const float dx = 0.01f * x;
+  const float dy = 0.01f * y;
+
+  cplx F[MAX_POINTS];
+  cplx sum(0.0f, 0.0f);
+  RVec R;
+  RVec P;
+  CVec V;
+  CVec H;
+  for (int k = 1; k <= 4; ++k) {
+    const float h = (k == 1 || k == 3) ? h13 : h24;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      RPPERM(t, a2, b2, R, V, k, p);
+      P = {R[0] + dx, R[1] + dy, R[2] + 0.0f};
+      field(P, H);
+      field::CCDOT(F[j - 1], H, V);
+    }
+    sum = sum + CSIMP(F, Nint, h);
+  }
+  return -sum / s;
+}
+
+}  // namespace
+
 void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
             int Nint, CVec& H) {
+  check_points("RPNPAT", Nint);
+  PerimeterSource e;
+  perimeter_source(a, b, G, f, p, Nint, e);
+  perimeter_field(e, P, H);
+}
+
+void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p,
+                  int Nint, CVec& H) {
   check_points("RPNPAT", Nint);
   const float lambda = 0.2997925f / f;
   const float k = 2.0f * PI / lambda;
@@ -191,34 +293,20 @@ void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
             float y, int Nint, float p) {
   check_points("RMUTAL", Nint);
+  PerimeterSource src;
+  perimeter_source(0.01f * L1, 0.01f * W1, G, f, p, Nint, src);
+  return reaction(G, L2, W2, x, y, Nint, p,
+                  [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
+}
+
+cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f,
+                  float x, float y, int Nint, float p) {
+  check_points("RMUTAL", Nint);
   const float a1 = 0.01f * L1;
   const float b1 = 0.01f * W1;
-  const float a2 = 0.01f * L2;
-  const float b2 = 0.01f * W2;
-  const float h13 = b2 / static_cast<float>(Nint - 1);
-  const float h24 = a2 / static_cast<float>(Nint - 1);
-  const float s = 1.0f / std::sqrt(G);
-  const float dx = 0.01f * x;
-  const float dy = 0.01f * y;
-
-  cplx F[101];
-  cplx sum(0.0f, 0.0f);
-  RVec R;
-  RVec P;
-  CVec V;
-  CVec H;
-  for (int k = 1; k <= 4; ++k) {
-    const float h = (k == 1 || k == 3) ? h13 : h24;
-    for (int j = 1; j <= Nint; ++j) {
-      const float t = static_cast<float>(j - 1) * h;
-      RPPERM(t, a2, b2, R, V, k, p);
-      P = {R[0] + dx, R[1] + dy, R[2] + 0.0f};
-      RPNPAT(a1, b1, G, f, P, p, Nint, H);
-      field::CCDOT(F[j - 1], H, V);
-    }
-    sum = sum + CSIMP(F, Nint, h);
-  }
-  return -sum / s;
+  return reaction(G, L2, W2, x, y, Nint, p, [&](const RVec& P, CVec& H) {
+    RPNPAT_PLAIN(a1, b1, G, f, P, p, Nint, H);
+  });
 }
 
 }  // namespace patch
