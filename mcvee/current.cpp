@@ -355,22 +355,6 @@ void points_with(LanesKernel kernel, const RVec* R, int m, CVec* E) {
 
 }  // namespace
 
-bool field_isa_available(FieldIsa isa) {
-  if (isa == FieldIsa::BASE) return true;
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
-FieldIsa field_isa() {
-  static const FieldIsa chosen =
-      field_isa_available(FieldIsa::AVX2) ? FieldIsa::AVX2 : FieldIsa::BASE;
-  return chosen;
-}
-
 void NFPATR_E_POINTS(const RVec* R, int m, CVec* E) {
   static const LanesKernel kernel = lanes_kernel(field_isa());
   points_with(kernel, R, m, E);

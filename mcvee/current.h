@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "field/green_batch.h"
 #include "field/vector.h"
 
 namespace mcvee {
@@ -74,13 +75,13 @@ inline constexpr int FIELD_LANES = 8;
 // over the elements keeps the table order.
 void NFPATR_E_POINTS(const RVec* R, int m, CVec* E);
 
-// The instruction sets NFPATR_E_POINTS is compiled for: the target's
-// baseline, and AVX2, which it takes when the CPU has it. Each gives the
-// same values to the bit.
-enum class FieldIsa { BASE, AVX2 };
-bool field_isa_available(FieldIsa isa);
+// The instruction sets NFPATR_E_POINTS is compiled for are those of the
+// field kernel's batch products: the target's baseline, and AVX2, which it
+// takes when the CPU has it. Each gives the same values to the bit.
+using FieldIsa = field::GreenIsa;
+inline bool field_isa_available(FieldIsa isa) { return field::green_isa_available(isa); }
 // The one NFPATR_E_POINTS uses.
-FieldIsa field_isa();
+inline FieldIsa field_isa() { return field::green_isa(); }
 // NFPATR_E_POINTS on a chosen instruction set, which must be available.
 void NFPATR_E_POINTS_ISA(FieldIsa isa, const RVec* R, int m, CVec* E);
 
