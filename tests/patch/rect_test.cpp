@@ -151,7 +151,7 @@ TEST(Mpprd, DependsOnlyOnTheSizesInWavelengths) {
 // ---------------------------------------------------------------------------
 // RMUTAL
 
-// The perimeter current in double precision: edge k, point at
+// The perimeter current of the resonant mode in double precision: edge k, point at
 // distance t along it, polarization p.
 struct PerimeterPoint {
   double x, y;

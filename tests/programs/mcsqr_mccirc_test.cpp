@@ -5,7 +5,7 @@
 // the element model (checked on its own against an independent reaction sum
 // in the patch tests); everything the program does with it is recomputed
 // here in double precision: the separations, the distances and the (x, y)
-// of the second patch, G from the description's table, the normalized
+// of the second patch, G from the self-term table, the normalized
 // admittance, the coupling of the two-port and the rows left out where the
 // patches meet.
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ struct Row {
   double db, re, im;
 };
 
-// The self term from the description's tables, by Lagrange interpolation
+// The self term from the published tables, by Lagrange interpolation
 // through the three rows around x.
 double table_g(const std::vector<double>& X, const std::vector<double>& Rt, double x) {
   const int N = static_cast<int>(X.size());
