@@ -36,7 +36,7 @@ struct Row {
   double db, re, im;
 };
 
-// The self term from the published tables, by Lagrange interpolation
+// The self term from the self-term tables, by Lagrange interpolation
 // through the three rows around x.
 double table_g(const std::vector<double>& X, const std::vector<double>& Rt, double x) {
   const int N = static_cast<int>(X.size());
