@@ -38,7 +38,25 @@ inline bool file_exists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-// A new empty folder under the build tree's temporary area.
+// The folders a test process made; they go when the process ends, unless
+// MC_KEEP_TEST_FILES is set (to look at what a failing test wrote).
+struct TempDirs {
+  std::vector<std::string> dirs;
+  ~TempDirs() {
+    if (std::getenv("MC_KEEP_TEST_FILES")) return;
+    for (const auto& d : dirs) {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    }
+  }
+};
+
+inline TempDirs& temp_dirs() {
+  static TempDirs t;
+  return t;
+}
+
+// A new empty folder under the system's temporary area.
 inline std::string make_temp_dir(const std::string& tag) {
   auto base = std::filesystem::temp_directory_path() / "mc-tests";
   std::filesystem::create_directories(base);
@@ -46,6 +64,7 @@ inline std::string make_temp_dir(const std::string& tag) {
   if (mkdtemp(templ.data()) == nullptr) {
     ADD_FAILURE() << "cannot make a temporary folder";
   }
+  temp_dirs().dirs.push_back(templ);
   return templ;
 }
 
