@@ -5,8 +5,6 @@
 #include "mccirc/circle.h"
 
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 
 #include "field/green.h"
 #include "field/green_batch.h"
@@ -27,18 +25,8 @@ const std::array<float, RT_ROWS> RT_VALUE = {
 
 namespace {
 
-// Most rim samples one integral can take (the driver's limit).
-constexpr int MAX_POINTS = 101;
 constexpr float PI = 3.141593f;
 constexpr float SQRT2 = 1.414214f;
-
-void check_points(int Nint, const char* who) {
-  if (Nint < 2 || Nint > MAX_POINTS) {
-    throw std::invalid_argument(std::string(who) +
-                                ": rim points must be 2 to 101, not " +
-                                std::to_string(Nint));
-  }
-}
 
 }  // namespace
 
@@ -47,8 +35,7 @@ float circle_rt(float x) {
 }
 
 float CRADCN(float x) {
-  const float Rt = circle_rt(x);
-  return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+  return patch::conductance_from_rt(circle_rt(x));
 }
 
 void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
@@ -76,8 +63,8 @@ struct SourceRim {
   float h = 0.0f;
   float k = 0.0f;
   cplx scale;
-  std::array<RVec, MAX_POINTS> R;
-  std::array<CVec, MAX_POINTS> V;
+  std::array<RVec, patch::MAX_POINTS> R;
+  std::array<CVec, patch::MAX_POINTS> V;
 };
 
 void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
@@ -108,7 +95,7 @@ void rim_field(const SourceRim& rim, const RVec& P, CVec& H) {
 // The same field with the rim's products in one batch, the components then
 // integrated with CSIMPA's sums and formula: the same H to the bit.
 void rim_field_batch(const SourceRim& rim, const RVec& P, CVec& H) {
-  float re[3][MAX_POINTS], im[3][MAX_POINTS];
+  float re[3][patch::MAX_POINTS], im[3][patch::MAX_POINTS];
   field::GREJC_BATCH(P, rim.R.data(), rim.V.data(), rim.n, rim.k,
                      field::GreenProducts{{re[0], re[1], re[2]}, {im[0], im[1], im[2]}});
   CVec I;
@@ -128,7 +115,7 @@ cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint,
   const float G = CRADCN(a1 / lambda);
   const float s = std::sqrt(1.0f / G);
 
-  std::array<cplx, MAX_POINTS> F;
+  std::array<cplx, patch::MAX_POINTS> F;
   RVec R, P;
   CVec V, H;
   for (int j = 1; j <= Nint; ++j) {
@@ -144,7 +131,7 @@ cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint,
 }  // namespace
 
 void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
-  check_points(Nint, "CPNPAT");
+  patch::check_points("CPNPAT", Nint);
   SourceRim rim;
   source_rim(a, f, p, Nint, rim);
   rim_field_batch(rim, P, H);
@@ -152,7 +139,7 @@ void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 
 void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
                   CVec& H) {
-  check_points(Nint, "CPNPAT");
+  patch::check_points("CPNPAT", Nint);
   SourceRim rim;
   source_rim(a, f, p, Nint, rim);
   rim_field(rim, P, H);
@@ -160,7 +147,7 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
 
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
             float p) {
-  check_points(Nint, "CMUTAL");
+  patch::check_points("CMUTAL", Nint);
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
@@ -169,7 +156,7 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
 
 cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y,
                   int Nint, float p) {
-  check_points(Nint, "CMUTAL");
+  patch::check_points("CMUTAL", Nint);
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
@@ -178,18 +165,7 @@ cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y,
 
 std::string self_term_problem(float a_cm, float f) {
   const float ratio = a_cm / (29.97925f / f);
-  const float Rt = circle_rt(ratio);
-  const float G = 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
-  if (Rt > 0.0f && std::isfinite(Rt) && std::isfinite(G) && G > 0.0f) {
-    return "";
-  }
-  char msg[200];
-  std::snprintf(msg, sizeof msg,
-                "a/lambda = %.4g lies where the self-conductance table "
-                "(a/lambda 0.06 to 0.30) gives Rt = %.4g: no usable self "
-                "conductance",
-                static_cast<double>(ratio), static_cast<double>(Rt));
-  return msg;
+  return patch::table_self_term_problem("a/lambda", ratio, circle_rt(ratio), "0.06 to 0.30");
 }
 
 bool patches_meet(float a_cm, float x, float y) {

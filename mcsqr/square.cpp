@@ -4,8 +4,6 @@
 #include "mcsqr/square.h"
 
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 
 #include "field/green.h"
 #include "patch/kernel.h"
@@ -23,28 +21,12 @@ const std::array<float, RT_ROWS> RT_VALUE = {
     47.292f, 44.606f, 42.296f, 40.283f, 38.504f, 36.911f, 35.464f, 34.131f,
     32.885f, 31.707f, 30.579f, 29.49f,  28.431f, 27.398f};
 
-namespace {
-
-// Most points one edge integral can take (the driver's limit).
-constexpr int MAX_POINTS = 101;
-
-void check_points(int Nint, const char* who) {
-  if (Nint < 2 || Nint > MAX_POINTS) {
-    throw std::invalid_argument(std::string(who) +
-                                ": points per edge must be 2 to 101, not " +
-                                std::to_string(Nint));
-  }
-}
-
-}  // namespace
-
 float square_rt(float x) {
   return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3);
 }
 
 float RRADCN(float x) {
-  const float Rt = square_rt(x);
-  return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
+  return patch::conductance_from_rt(square_rt(x));
 }
 
 namespace {
@@ -57,8 +39,8 @@ struct SourcePerimeter {
   float h = 0.0f;
   float k = 0.0f;
   cplx scale;
-  std::array<RVec, 4 * MAX_POINTS> R;
-  std::array<CVec, 4 * MAX_POINTS> V;
+  std::array<RVec, 4 * patch::MAX_POINTS> R;
+  std::array<CVec, 4 * patch::MAX_POINTS> V;
 };
 
 void source_perimeter(float a, float f, float p, int Nint, SourcePerimeter& e) {
@@ -96,20 +78,20 @@ void perimeter_field(const SourcePerimeter& e, const RVec& P, CVec& H) {
 }  // namespace
 
 void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
-  check_points(Nint, "SPNPAT");
+  patch::check_points("SPNPAT", Nint);
   const float G = RRADCN(a / (0.2997925f / f));
   patch::RPNPAT(a, a, G, f, P, p, Nint, H);
 }
 
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
-  check_points(Nint, "SMUTAL");
+  patch::check_points("SMUTAL", Nint);
   const float G = RRADCN(0.01f * L1 / (0.2997925f / f));
   return patch::RMUTAL(L1, L1, G, L2, L2, f, x, y, Nint, p);
 }
 
 void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
                   CVec& H) {
-  check_points(Nint, "SPNPAT");
+  patch::check_points("SPNPAT", Nint);
   SourcePerimeter e;
   source_perimeter(a, f, p, Nint, e);
   perimeter_field(e, P, H);
@@ -117,7 +99,7 @@ void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
 
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
                   float p) {
-  check_points(Nint, "SMUTAL");
+  patch::check_points("SMUTAL", Nint);
   const float a1 = 0.01f * L1;
   const float a2 = 0.01f * L2;
   const float lambda = 0.2997925f / f;
@@ -127,7 +109,7 @@ cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
 
   SourcePerimeter src;
   source_perimeter(a1, f, p, Nint, src);
-  std::array<cplx, MAX_POINTS> F;
+  std::array<cplx, patch::MAX_POINTS> F;
   cplx sum(0.0f, 0.0f);
   RVec R, P;
   CVec V, H;
@@ -146,18 +128,7 @@ cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
 
 std::string self_term_problem(float L_cm, float f) {
   const float ratio = L_cm / (29.97925f / f);
-  const float Rt = square_rt(ratio);
-  const float G = 1.0f / ((Rt / 2.0f) * (Rt / 2.0f));
-  if (Rt > 0.0f && std::isfinite(Rt) && std::isfinite(G) && G > 0.0f) {
-    return "";
-  }
-  char msg[200];
-  std::snprintf(msg, sizeof msg,
-                "L/lambda = %.4g lies where the self-conductance table "
-                "(L/lambda 0.10 to 0.52) gives Rt = %.4g: no usable self "
-                "conductance",
-                static_cast<double>(ratio), static_cast<double>(Rt));
-  return msg;
+  return patch::table_self_term_problem("L/lambda", ratio, square_rt(ratio), "0.10 to 0.52");
 }
 
 bool patches_meet(float L_cm, float x, float y) {

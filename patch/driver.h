@@ -58,8 +58,6 @@ inline constexpr const char* NOT_FINITE_NOTE =
 
 // Capacity of the sweep arrays.
 inline constexpr int MAX_SEPARATIONS = 1001;
-// Largest number of points in integrals; more stops the program.
-inline constexpr int MAX_POINTS = 101;
 
 // One computed separation of a sweep.
 struct SweepPoint {

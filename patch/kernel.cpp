@@ -7,6 +7,7 @@
 #include "patch/kernel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -262,6 +263,29 @@ void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p) {
       V[0] = cplx(along / SQRT2, -p / SQRT2);
     }
   }
+}
+
+void check_points(const char* who, int Nint) {
+  if (Nint < 2 || Nint > MAX_POINTS) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(Nint) +
+                                " points per integral were asked for; 2 to " +
+                                std::to_string(MAX_POINTS) + " are supported");
+  }
+}
+
+float conductance_from_rt(float Rt) { return 1.0f / ((Rt / 2.0f) * (Rt / 2.0f)); }
+
+std::string table_self_term_problem(const char* ratio_name, float ratio, float Rt,
+                                    const char* range) {
+  const float G = conductance_from_rt(Rt);
+  if (Rt > 0.0f && std::isfinite(Rt) && std::isfinite(G) && G > 0.0f) return "";
+  char msg[240];
+  std::snprintf(msg, sizeof msg,
+                "%s = %.4g lies where the self-conductance table (%s %s) gives Rt = %.4g: "
+                "no usable self conductance",
+                ratio_name, static_cast<double>(ratio), ratio_name, range,
+                static_cast<double>(Rt));
+  return msg;
 }
 
 }  // namespace patch

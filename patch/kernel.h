@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "field/vector.h"
 
@@ -12,6 +13,21 @@ namespace patch {
 using field::cplx;
 using field::CVec;
 using field::RVec;
+
+// Largest number of points in one edge or rim integral; the programs stop
+// on more.
+inline constexpr int MAX_POINTS = 101;
+
+// Refuses (std::invalid_argument naming `who`) a point count outside
+// 2..MAX_POINTS: one point gives no step, more overrun the integrand buffers.
+void check_points(const char* who, int Nint);
+
+// Self conductance from a tabulated Rt = 2 / sqrt(G).
+float conductance_from_rt(float Rt);
+// "" when the table value Rt at `ratio` (named `ratio_name`, e.g. "L/lambda")
+// gives a finite, positive G; otherwise why not, with the table's range.
+std::string table_self_term_problem(const char* ratio_name, float ratio, float Rt,
+                                    const char* range);
 
 // 2 x 2 admittance matrix stored by columns: Y11, Y21, Y12, Y22.
 using Y2x2 = std::array<cplx, 4>;

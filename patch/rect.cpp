@@ -105,15 +105,6 @@ void gauss_legendre(float lo, float hi, float* X, Integrand F, int n,
   }
 }
 
-void check_points(const char* who, int Nint) {
-  if (Nint < 2 || Nint > 101) {
-    throw std::invalid_argument(std::string(who) + ": " +
-                                std::to_string(Nint) +
-                                " points per edge were asked for; 2 to 101 "
-                                "are supported");
-  }
-}
-
 }  // namespace
 
 void GLIN1(float lo, float hi, float* X, Integrand F, int n, float& result) {
@@ -161,7 +152,6 @@ void MPPRD(float W, float L, float f, float& G) {
 
 namespace {
 
-constexpr int MAX_POINTS = 101;
 
 // The source patch's perimeter samples, edge by edge, with its wavenumber,
 // steps and field factor, formed as RPNPAT forms them. They do not depend on
