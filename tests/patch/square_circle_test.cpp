@@ -14,6 +14,7 @@
 #include "mccirc/circle.h"
 #include "mcsqr/square.h"
 #include "patch/kernel.h"
+#include "tests/support/self_term_tables.h"
 
 namespace {
 
@@ -23,22 +24,12 @@ using field::cplx;
 constexpr double PI = 3.14159265358979323846;
 
 // ---------------------------------------------------------------------------
-// The two self-term tables as the element descriptions give them.
+// The two self-term tables.
 
-const std::vector<double> SQ_X = {0.10, 0.12, 0.14, 0.16, 0.18, 0.20, 0.22, 0.24,
-                                  0.26, 0.28, 0.30, 0.32, 0.34, 0.36, 0.38, 0.40,
-                                  0.42, 0.44, 0.46, 0.48, 0.50, 0.52};
-const std::vector<double> SQ_RT = {111.6,  93.759, 81.13,  71.755, 64.546, 58.848,
-                                   54.246, 50.458, 47.292, 44.606, 42.296, 40.283,
-                                   38.504, 36.911, 35.464, 34.131, 32.885, 31.707,
-                                   30.579, 29.49,  28.431, 27.398};
-const std::vector<double> CI_X = {0.06, 0.07, 0.08, 0.09, 0.10, 0.11, 0.12, 0.13, 0.14,
-                                  0.15, 0.16, 0.17, 0.18, 0.19, 0.20, 0.21, 0.22, 0.23,
-                                  0.24, 0.25, 0.26, 0.27, 0.28, 0.29, 0.30};
-const std::vector<double> CI_RT = {103.56, 89.684, 79.408, 71.539, 65.358, 60.408, 56.386,
-                                   53.081, 50.343, 48.061, 46.154, 44.557, 43.22,  42.103,
-                                   41.173, 40.401, 39.762, 39.234, 38.794, 38.421, 38.093,
-                                   37.789, 37.487, 37.163, 36.796};
+using testsupport::CI_RT;
+using testsupport::CI_X;
+using testsupport::SQ_RT;
+using testsupport::SQ_X;
 
 // Quadratic through rows first..first+2 (1-based), evaluated at x.
 double quadratic(const std::vector<double>& X, const std::vector<double>& Y, int first,
