@@ -93,9 +93,9 @@ mcvee::RadialLine sweep_line(bool ground) {
 
 void sweep_counters(benchmark::State& state, int threads) {
   state.counters["threads"] = threads;
-  state.counters["separations/s"] = benchmark::Counter(
-      static_cast<double>(SWEEP) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["separations/s"] =
+      benchmark::Counter(static_cast<double>(SWEEP) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 // The sweep as the program computes it: threads = 1 is the serial path, 0
@@ -174,9 +174,9 @@ void BM_FieldElectricPoints(benchmark::State& state) {
     benchmark::DoNotOptimize(E);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * mcvee::FIELD_LANES);
-  state.counters["per point"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * mcvee::FIELD_LANES,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per point"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * mcvee::FIELD_LANES,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FieldElectricPoints)->Unit(benchmark::kMicrosecond);
 

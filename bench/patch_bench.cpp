@@ -16,8 +16,7 @@ namespace {
 // A 3 x 4 cm patch at 4.8 GHz, the second patch 6 cm away along x; the
 // batch path (RMUTAL) and the plain reference (RMUTAL_PLAIN), which give the
 // same Y21 to the bit.
-template <patch::cplx (*Mutual)(float, float, float, float, float, float, float, float, int,
-                                float)>
+template <patch::cplx (*Mutual)(float, float, float, float, float, float, float, float, int, float)>
 void BM_RmutalOneSeparation(benchmark::State& state) {
   const int Nint = static_cast<int>(state.range(0));
   float G = 0.0f;
@@ -26,8 +25,8 @@ void BM_RmutalOneSeparation(benchmark::State& state) {
     patch::cplx y = Mutual(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f, Nint, 0.0f);
     benchmark::DoNotOptimize(y);
   }
-  state.counters["GREJC/s"] = benchmark::Counter(
-      16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GREJC/s"] =
+      benchmark::Counter(16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RmutalOneSeparation<patch::RMUTAL>)
     ->Name("BM_RmutalOneSeparation/batch")
@@ -65,8 +64,7 @@ void BM_DyadicProducts(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(W.data());
   }
-  state.counters["GREJC/s"] =
-      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GREJC/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DyadicProducts)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -19,8 +19,8 @@ void BM_SmutalOneSeparation(benchmark::State& state) {
     field::cplx y = SMUTAL(4.0f, 4.0f, 2.45f, 12.0f, 0.0f, Nint, 0.0f);
     benchmark::DoNotOptimize(y);
   }
-  state.counters["GREJC/s"] = benchmark::Counter(
-      16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GREJC/s"] =
+      benchmark::Counter(16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SmutalOneSeparation<mcsqr::SMUTAL>)
     ->Name("BM_SmutalOneSeparation/batch")
@@ -42,8 +42,8 @@ void BM_CmutalOneSeparation(benchmark::State& state) {
     field::cplx y = CMUTAL(2.42f, 2.42f, 2.45f, 8.485281f, 8.485281f, Nint, -1.0f);
     benchmark::DoNotOptimize(y);
   }
-  state.counters["GREJC/s"] = benchmark::Counter(
-      1.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GREJC/s"] =
+      benchmark::Counter(1.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CmutalOneSeparation<mccirc::CMUTAL>)
     ->Name("BM_CmutalOneSeparation/batch")

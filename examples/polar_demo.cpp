@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kSamples = 360;  // 0 to 359 degrees, every degree
-constexpr double kPi = 3.14159265358979323846;
+constexpr int SAMPLES = 360;  // 0 to 359 degrees, every degree
+constexpr double PI = 3.14159265358979323846;
 
 // Level in dB of a field amplitude, with the nulls put at -60 dB.
 float level_db(double amplitude) {
@@ -27,20 +27,20 @@ float level_db(double amplitude) {
 }
 
 // Short dipole: the field goes as sin(theta) from the wire axis.
-std::array<float, kSamples> short_dipole() {
-  std::array<float, kSamples> p{};
-  for (int k = 0; k < kSamples; ++k) p[k] = level_db(std::fabs(std::sin(k * kPi / 180.0)));
+std::array<float, SAMPLES> short_dipole() {
+  std::array<float, SAMPLES> p{};
+  for (int k = 0; k < SAMPLES; ++k) p[k] = level_db(std::fabs(std::sin(k * PI / 180.0)));
   return p;
 }
 
 // Half-wave dipole: cos(pi/2 cos theta) / sin theta.
-std::array<float, kSamples> half_wave_dipole() {
-  std::array<float, kSamples> p{};
-  for (int k = 0; k < kSamples; ++k) {
-    const double t = k * kPi / 180.0;
+std::array<float, SAMPLES> half_wave_dipole() {
+  std::array<float, SAMPLES> p{};
+  for (int k = 0; k < SAMPLES; ++k) {
+    const double t = k * PI / 180.0;
     const double s = std::sin(t);
-    p[k] = std::fabs(s) < 1.0e-9 ? -60.0f
-                                 : level_db(std::fabs(std::cos(kPi / 2.0 * std::cos(t)) / s));
+    p[k] =
+        std::fabs(s) < 1.0e-9 ? -60.0f : level_db(std::fabs(std::cos(PI / 2.0 * std::cos(t)) / s));
   }
   return p;
 }

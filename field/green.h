@@ -36,8 +36,7 @@ inline GreenTerms grejc_terms(float d, float k) {
 // with the same operations, in the same order, as GREJC followed by CMTMUL,
 // so the result is the same to the bit; it only skips storing the matrix and
 // forms each off-diagonal element once (G is symmetric).
-inline void GREJC_APPLY(const RVec& R, const RVec& r, float k, const CVec& p,
-                        CVec& w) {
+inline void GREJC_APPLY(const RVec& R, const RVec& r, float k, const CVec& p, CVec& w) {
   const float u0 = R[0] - r[0], u1 = R[1] - r[1], u2 = R[2] - r[2];
   const float s = u0 * u0 + u1 * u1 + u2 * u2;
   const GreenTerms t = grejc_terms(std::sqrt(s), k);

@@ -88,9 +88,8 @@ struct Chunk {
 // The whole batch, each pass's products handed to store(c, i0, nc);
 // compiled once per instruction set below.
 template <class Store>
-[[gnu::always_inline]] inline void batch(const RVec& P, const RVec* R,
-                                         const CVec* V, int n, float k,
-                                         Store store) {
+[[gnu::always_inline]] inline void batch(const RVec& P, const RVec* R, const CVec* V, int n,
+                                         float k, Store store) {
   Chunk c;
   for (int i0 = 0; i0 < n; i0 += CHUNK) {
     const int nc = std::min(CHUNK, n - i0);
@@ -152,14 +151,12 @@ struct StoreSplit {
 
 struct Kernels {
   void (*vectors)(const RVec&, const RVec*, const CVec*, int, float, CVec*);
-  void (*split)(const RVec&, const RVec*, const CVec*, int, float,
-                const GreenProducts&);
+  void (*split)(const RVec&, const RVec*, const CVec*, int, float, const GreenProducts&);
 };
 
 // The choice of instruction set is made in ordinary code (not by an ifunc
 // resolver), so the sanitizers see a normal program.
-void vectors_base(const RVec& P, const RVec* R, const CVec* V, int n, float k,
-                  CVec* W) {
+void vectors_base(const RVec& P, const RVec* R, const CVec* V, int n, float k, CVec* W) {
   batch(P, R, V, n, k, StoreVectors{W});
 }
 void split_base(const RVec& P, const RVec* R, const CVec* V, int n, float k,
@@ -167,13 +164,11 @@ void split_base(const RVec& P, const RVec* R, const CVec* V, int n, float k,
   batch(P, R, V, n, k, StoreSplit{&W});
 }
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] void vectors_avx2(const RVec& P, const RVec* R,
-                                          const CVec* V, int n, float k,
-                                          CVec* W) {
+[[gnu::target("avx2")]] void vectors_avx2(const RVec& P, const RVec* R, const CVec* V, int n,
+                                          float k, CVec* W) {
   batch(P, R, V, n, k, StoreVectors{W});
 }
-[[gnu::target("avx2")]] void split_avx2(const RVec& P, const RVec* R,
-                                        const CVec* V, int n, float k,
+[[gnu::target("avx2")]] void split_avx2(const RVec& P, const RVec* R, const CVec* V, int n, float k,
                                         const GreenProducts& W) {
   batch(P, R, V, n, k, StoreSplit{&W});
 }
@@ -211,8 +206,7 @@ GreenIsa green_isa() {
   return chosen;
 }
 
-void GREJC_BATCH(const RVec& P, const RVec* R, const CVec* V, int n, float k,
-                 CVec* W) {
+void GREJC_BATCH(const RVec& P, const RVec* R, const CVec* V, int n, float k, CVec* W) {
   chosen_kernels().vectors(P, R, V, n, k, W);
 }
 
@@ -221,13 +215,13 @@ void GREJC_BATCH(const RVec& P, const RVec* R, const CVec* V, int n, float k,
   chosen_kernels().split(P, R, V, n, k, W);
 }
 
-void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R,
-                     const CVec* V, int n, float k, CVec* W) {
+void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R, const CVec* V, int n, float k,
+                     CVec* W) {
   kernels_for(isa).vectors(P, R, V, n, k, W);
 }
 
-void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R,
-                     const CVec* V, int n, float k, const GreenProducts& W) {
+void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R, const CVec* V, int n, float k,
+                     const GreenProducts& W) {
   kernels_for(isa).split(P, R, V, n, k, W);
 }
 

@@ -13,8 +13,7 @@ namespace field {
 // the scalar result. Any n >= 0; the sources are taken a fixed number at a
 // time in the call's own frame, so nothing is allocated and concurrent calls
 // share nothing. W must not overlap V.
-void GREJC_BATCH(const RVec& P, const RVec* R, const CVec* V, int n, float k,
-                 CVec* W);
+void GREJC_BATCH(const RVec& P, const RVec* R, const CVec* V, int n, float k, CVec* W);
 
 // The same products split by component and part: component c of W_i is
 // re[c][i] + j im[c][i]. Each array takes n values.
@@ -32,9 +31,9 @@ bool green_isa_available(GreenIsa isa);
 // The one GREJC_BATCH uses.
 GreenIsa green_isa();
 // GREJC_BATCH on a chosen instruction set, which must be available.
-void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R,
-                     const CVec* V, int n, float k, CVec* W);
-void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R,
-                     const CVec* V, int n, float k, const GreenProducts& W);
+void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R, const CVec* V, int n, float k,
+                     CVec* W);
+void GREJC_BATCH_ISA(GreenIsa isa, const RVec& P, const RVec* R, const CVec* V, int n, float k,
+                     const GreenProducts& W);
 
 }  // namespace field

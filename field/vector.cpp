@@ -13,9 +13,7 @@ void VLINC(float a, const RVec& X, float b, const RVec& Y, RVec& Z) {
   }
 }
 
-void CCDOT(cplx& s, const CVec& A, const CVec& B) {
-  s = A[0] * B[0] + A[1] * B[1] + A[2] * B[2];
-}
+void CCDOT(cplx& s, const CVec& A, const CVec& B) { s = A[0] * B[0] + A[1] * B[1] + A[2] * B[2]; }
 
 void CMTMUL(const CMat& M, const CVec& v, CVec& w) {
   for (int i = 0; i < 3; ++i) {

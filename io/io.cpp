@@ -73,8 +73,10 @@ std::string stream_name(int unit) {
   if (auto it = l.inputs.find(unit); it != l.inputs.end()) {
     return (unit == PARAMETER_FILE ? "parameter file '" : "file '") + it->second.name + "'";
   }
-  if (auto it = l.outputs.find(unit); it != l.outputs.end()) return "file '" + it->second.name + "'";
-  if (auto it = l.directs.find(unit); it != l.directs.end()) return "file '" + it->second.name + "'";
+  if (auto it = l.outputs.find(unit); it != l.outputs.end())
+    return "file '" + it->second.name + "'";
+  if (auto it = l.directs.find(unit); it != l.directs.end())
+    return "file '" + it->second.name + "'";
   return "stream " + std::to_string(unit);
 }
 
@@ -91,9 +93,7 @@ Input& input(int unit) {
   return it->second;
 }
 
-void flush_console() {
-  layer().console->flush();
-}
+void flush_console() { layer().console->flush(); }
 
 // Reads the next line of an input stream; CR LF and LF line ends are both
 // accepted. Running out of input is a failure of the read in progress.
@@ -145,10 +145,16 @@ bool parse_real(const std::string& item, float& value) {
   std::size_t k = 0;
   if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
   std::size_t digits = 0;
-  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+    ++k;
+    ++digits;
+  }
   if (k < s.size() && s[k] == '.') {
     ++k;
-    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++digits; }
+    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      ++k;
+      ++digits;
+    }
   }
   if (digits == 0) return false;
   if (k < s.size() && (s[k] == 'e' || s[k] == 'E' || s[k] == 'd' || s[k] == 'D')) {
@@ -156,7 +162,10 @@ bool parse_real(const std::string& item, float& value) {
     ++k;
     if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
     std::size_t exp_digits = 0;
-    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) { ++k; ++exp_digits; }
+    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      ++k;
+      ++exp_digits;
+    }
     if (exp_digits == 0) return false;
   }
   if (k != s.size()) return false;
@@ -228,8 +237,10 @@ std::string fixed(double v, int w, int d) {
   std::string s(buf, static_cast<std::size_t>(n));
   if (static_cast<int>(s.size()) > w) {
     // The zero before the point is optional when the field is too narrow.
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+      s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+      s.erase(1, 1);
   }
   return right(s, w);
 }
@@ -288,7 +299,10 @@ void refuse_if_open_elsewhere(int unit, const std::string& name) {
     check(u, in.name, u == PARAMETER_FILE ? "parameter file" : "input file");
   }
   for (const auto& [u, out] : l.outputs) {
-    check(u, out.name, u == LISTING_FILE ? "listing file" : u == PLOT_FILE ? "plot file" : "output file");
+    check(u, out.name,
+          u == LISTING_FILE ? "listing file"
+          : u == PLOT_FILE  ? "plot file"
+                            : "output file");
   }
   for (const auto& [u, d] : l.directs) check(u, d.name, "current file");
 }
@@ -315,7 +329,8 @@ void close(int unit) {
     bool failed = it->second.file.fail();
     std::string name = it->second.name;
     l.outputs.erase(it);
-    if (failed) throw Error("cannot finish writing file '" + name + "' (disk full or not writable)");
+    if (failed)
+      throw Error("cannot finish writing file '" + name + "' (disk full or not writable)");
   }
   if (auto it = l.inputs.find(unit); it != l.inputs.end()) l.inputs.erase(it);
   if (auto it = l.directs.find(unit); it != l.directs.end()) l.directs.erase(it);

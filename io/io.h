@@ -59,12 +59,30 @@ class Record {
  public:
   Record() = default;
   explicit Record(std::string_view literal) : s_(literal) {}
-  Record& lit(std::string_view s) { s_ += s; return *this; }
-  Record& fixed(double v, int w, int d) { s_ += io::fixed(v, w, d); return *this; }
-  Record& sci(double v, int w, int d) { s_ += io::sci(v, w, d); return *this; }
-  Record& integer(long long v, int w) { s_ += io::integer(v, w); return *this; }
-  Record& text(std::string_view s, int w) { s_ += io::text(s, w); return *this; }
-  Record& skip(int n) { s_ += io::skip(n); return *this; }
+  Record& lit(std::string_view s) {
+    s_ += s;
+    return *this;
+  }
+  Record& fixed(double v, int w, int d) {
+    s_ += io::fixed(v, w, d);
+    return *this;
+  }
+  Record& sci(double v, int w, int d) {
+    s_ += io::sci(v, w, d);
+    return *this;
+  }
+  Record& integer(long long v, int w) {
+    s_ += io::integer(v, w);
+    return *this;
+  }
+  Record& text(std::string_view s, int w) {
+    s_ += io::text(s, w);
+    return *this;
+  }
+  Record& skip(int n) {
+    s_ += io::skip(n);
+    return *this;
+  }
   const std::string& str() const { return s_; }
 
  private:
@@ -145,9 +163,8 @@ int ask_int(int unit, std::string_view prompt_text, std::string_view what,
 std::vector<float> ask_reals(
     int unit, std::string_view prompt_text, int count, std::string_view what,
     const std::function<std::string(const std::vector<float>&)>& check = {});
-std::vector<int> ask_ints(
-    int unit, std::string_view prompt_text, int count, std::string_view what,
-    const std::function<std::string(const std::vector<int>&)>& check = {});
+std::vector<int> ask_ints(int unit, std::string_view prompt_text, int count, std::string_view what,
+                          const std::function<std::string(const std::vector<int>&)>& check = {});
 
 // ---------------------------------------------------------------------------
 // Direct-access binary file of fixed-length records, numbered from 1.

@@ -13,15 +13,13 @@
 namespace mccirc {
 
 const std::array<float, RT_ROWS> RT_X = {
-    0.06f, 0.07f, 0.08f, 0.09f, 0.10f, 0.11f, 0.12f, 0.13f, 0.14f,
-    0.15f, 0.16f, 0.17f, 0.18f, 0.19f, 0.20f, 0.21f, 0.22f, 0.23f,
-    0.24f, 0.25f, 0.26f, 0.27f, 0.28f, 0.29f, 0.30f};
+    0.06f, 0.07f, 0.08f, 0.09f, 0.10f, 0.11f, 0.12f, 0.13f, 0.14f, 0.15f, 0.16f, 0.17f, 0.18f,
+    0.19f, 0.20f, 0.21f, 0.22f, 0.23f, 0.24f, 0.25f, 0.26f, 0.27f, 0.28f, 0.29f, 0.30f};
 
 const std::array<float, RT_ROWS> RT_VALUE = {
-    103.56f, 89.684f, 79.408f, 71.539f, 65.358f, 60.408f, 56.386f,
-    53.081f, 50.343f, 48.061f, 46.154f, 44.557f, 43.22f,  42.103f,
-    41.173f, 40.401f, 39.762f, 39.234f, 38.794f, 38.421f, 38.093f,
-    37.789f, 37.487f, 37.163f, 36.796f};
+    103.56f, 89.684f, 79.408f, 71.539f, 65.358f, 60.408f, 56.386f, 53.081f, 50.343f,
+    48.061f, 46.154f, 44.557f, 43.22f,  42.103f, 41.173f, 40.401f, 39.762f, 39.234f,
+    38.794f, 38.421f, 38.093f, 37.789f, 37.487f, 37.163f, 36.796f};
 
 namespace {
 
@@ -30,13 +28,9 @@ constexpr float SQRT2 = 1.414214f;
 
 }  // namespace
 
-float circle_rt(float x) {
-  return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3);
-}
+float circle_rt(float x) { return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3); }
 
-float CRADCN(float x) {
-  return patch::conductance_from_rt(circle_rt(x));
-}
+float CRADCN(float x) { return patch::conductance_from_rt(circle_rt(x)); }
 
 void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
   const float phi = s / a;
@@ -106,8 +100,7 @@ void rim_field_batch(const SourceRim& rim, const RVec& P, CVec& H) {
 // The reaction of the field of disc 1 (given by field(P, H)) on the rim
 // current of disc 2.
 template <class Field>
-cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint,
-              float p, Field&& field) {
+cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float p, Field&& field) {
   const float a1 = 0.01f * a1cm;
   const float a2 = 0.01f * a2cm;
   const float lambda = 0.2997925f / f;
@@ -137,16 +130,14 @@ void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   rim_field_batch(rim, P, H);
 }
 
-void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
-                  CVec& H) {
+void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   patch::check_points("CPNPAT", Nint);
   SourceRim rim;
   source_rim(a, f, p, Nint, rim);
   rim_field(rim, P, H);
 }
 
-cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
-            float p) {
+cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
@@ -154,8 +145,7 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint,
                   [&](const RVec& P, CVec& H) { rim_field_batch(src, P, H); });
 }
 
-cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y,
-                  int Nint, float p) {
+cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
@@ -168,8 +158,6 @@ std::string self_term_problem(float a_cm, float f) {
   return patch::table_self_term_problem("a/lambda", ratio, circle_rt(ratio), "0.06 to 0.30");
 }
 
-bool patches_meet(float a_cm, float x, float y) {
-  return std::sqrt(x * x + y * y) <= a_cm + a_cm;
-}
+bool patches_meet(float a_cm, float x, float y) { return std::sqrt(x * x + y * y) <= a_cm + a_cm; }
 
 }  // namespace mccirc

@@ -35,15 +35,13 @@ void CPPERM(float s, float a, RVec& R, CVec& V, float p);
 // CPNPAT takes the rim's dyadic products through the batch kernel;
 // CPNPAT_PLAIN one at a time and is the reference: the same H to the bit.
 void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
-void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
-                  CVec& H);
+void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // Mutual admittance Y21 between a disc of radius a1 at the origin and one of
 // radius a2 centred at (x, y); radii and position in cm, f in GHz. CMUTAL on
 // the batch kernel, CMUTAL_PLAIN the reference: the same Y21 to the bit.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
-cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint,
-                  float p);
+cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 
 // "" when the table gives a usable self term for a disc of radius a_cm at
 // f GHz, otherwise what is wrong (names a/lambda and the table range).

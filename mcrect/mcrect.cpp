@@ -15,20 +15,17 @@ patch::Element make_element() {
   patch::Element e;
   e.banner = " Mutual coupling between identical rect. patches";
   e.size_count = 2;
-  e.size_prompts = {" Enter Patch Effective Length ",
-                    " Enter non-resonant width "};
+  e.size_prompts = {" Enter Patch Effective Length ", " Enter non-resonant width "};
   e.size_names = {"patch effective length", "non-resonant width"};
   e.listing_file = "mcrect.out";
   e.listing_title = " Mutual coupling between identical rect. patches";
-  e.size_labels = {" Resonant Length:          ",
-                   " Non-resonant Width:       "};
+  e.size_labels = {" Resonant Length:          ", " Non-resonant Width:       "};
   e.self_term = [](const patch::Sizes& cm, float f) {
     float G = 0.0f;
     patch::MPPRD(cm[1], cm[0], f, G);
     return G;
   };
-  e.mutual = [](const patch::Sizes& cm, float G, float f, float x, float y,
-                int Nint, float p) {
+  e.mutual = [](const patch::Sizes& cm, float G, float f, float x, float y, int Nint, float p) {
     return patch::RMUTAL(cm[0], cm[1], G, cm[0], cm[1], f, x, y, Nint, p);
   };
   // Two equal rectangles meet when their centres are no farther apart than

@@ -17,19 +17,12 @@ patch::Element make_element() {
   e.listing_file = "mcsqr.out";
   e.listing_title = " Mutual coupling between identical square patches";
   e.size_labels = {" Resonant Length:          ", ""};
-  e.check_self = [](const patch::Sizes& cm, float f) {
-    return self_term_problem(cm[0], f);
-  };
-  e.self_term = [](const patch::Sizes& cm, float f) {
-    return RRADCN(cm[0] / (29.97925f / f));
-  };
-  e.mutual = [](const patch::Sizes& cm, float, float f, float x, float y,
-                int Nint, float p) {
+  e.check_self = [](const patch::Sizes& cm, float f) { return self_term_problem(cm[0], f); };
+  e.self_term = [](const patch::Sizes& cm, float f) { return RRADCN(cm[0] / (29.97925f / f)); };
+  e.mutual = [](const patch::Sizes& cm, float, float f, float x, float y, int Nint, float p) {
     return SMUTAL(cm[0], cm[0], f, x, y, Nint, p);
   };
-  e.touch = [](const patch::Sizes& cm, float x, float y) {
-    return patches_meet(cm[0], x, y);
-  };
+  e.touch = [](const patch::Sizes& cm, float x, float y) { return patches_meet(cm[0], x, y); };
   return e;
 }
 

@@ -11,23 +11,18 @@
 
 namespace mcsqr {
 
-const std::array<float, RT_ROWS> RT_X = {
-    0.10f, 0.12f, 0.14f, 0.16f, 0.18f, 0.20f, 0.22f, 0.24f,
-    0.26f, 0.28f, 0.30f, 0.32f, 0.34f, 0.36f, 0.38f, 0.40f,
-    0.42f, 0.44f, 0.46f, 0.48f, 0.50f, 0.52f};
+const std::array<float, RT_ROWS> RT_X = {0.10f, 0.12f, 0.14f, 0.16f, 0.18f, 0.20f, 0.22f, 0.24f,
+                                         0.26f, 0.28f, 0.30f, 0.32f, 0.34f, 0.36f, 0.38f, 0.40f,
+                                         0.42f, 0.44f, 0.46f, 0.48f, 0.50f, 0.52f};
 
-const std::array<float, RT_ROWS> RT_VALUE = {
-    111.6f,  93.759f, 81.13f,  71.755f, 64.546f, 58.848f, 54.246f, 50.458f,
-    47.292f, 44.606f, 42.296f, 40.283f, 38.504f, 36.911f, 35.464f, 34.131f,
-    32.885f, 31.707f, 30.579f, 29.49f,  28.431f, 27.398f};
+const std::array<float, RT_ROWS> RT_VALUE = {111.6f,  93.759f, 81.13f,  71.755f, 64.546f, 58.848f,
+                                             54.246f, 50.458f, 47.292f, 44.606f, 42.296f, 40.283f,
+                                             38.504f, 36.911f, 35.464f, 34.131f, 32.885f, 31.707f,
+                                             30.579f, 29.49f,  28.431f, 27.398f};
 
-float square_rt(float x) {
-  return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3);
-}
+float square_rt(float x) { return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3); }
 
-float RRADCN(float x) {
-  return patch::conductance_from_rt(square_rt(x));
-}
+float RRADCN(float x) { return patch::conductance_from_rt(square_rt(x)); }
 
 namespace {
 
@@ -89,16 +84,14 @@ cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
   return patch::RMUTAL(L1, L1, G, L2, L2, f, x, y, Nint, p);
 }
 
-void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
-                  CVec& H) {
+void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   patch::check_points("SPNPAT", Nint);
   SourcePerimeter e;
   source_perimeter(a, f, p, Nint, e);
   perimeter_field(e, P, H);
 }
 
-cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
-                  float p) {
+cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p) {
   patch::check_points("SMUTAL", Nint);
   const float a1 = 0.01f * L1;
   const float a2 = 0.01f * L2;

@@ -33,14 +33,12 @@ float RRADCN(float x);
 // one dyadic product at a time and is the reference: the same Y21 to the
 // bit.
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p);
-cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint,
-                  float p);
+cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p);
 
 // Magnetic field H at P (metres) of a square patch of side a (metres) at the
 // origin; SPNPAT on the batch kernel, SPNPAT_PLAIN the reference.
 void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
-void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint,
-                  CVec& H);
+void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // "" when the table gives a usable self term for a patch of resonant length
 // L_cm at f GHz, otherwise what is wrong (names L/lambda and the table range).

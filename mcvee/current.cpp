@@ -30,9 +30,7 @@ struct CurrentRecord {
       bytes[static_cast<std::size_t>(4 * (word - 1) + b)] = static_cast<std::byte>(u >> (8 * b));
     }
   }
-  void put_float(int word, float v) {
-    put_int(word, std::bit_cast<std::int32_t>(v));
-  }
+  void put_float(int word, float v) { put_int(word, std::bit_cast<std::int32_t>(v)); }
   std::int32_t get_int(int word) const {
     std::uint32_t u = 0;
     for (int b = 0; b < 4; ++b) {
@@ -56,8 +54,8 @@ void write_header(int stream, int n, float k) {
 
 float BLOCKN(const void*, const RVec&, const RVec&) { return 0.0f; }
 
-void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
-            float A, int image, int stream) {
+void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N, float A,
+            int image, int stream) {
   const float lambda = 0.2997925f / f;
   const float k = PI * 2.0f / lambda;
   const float delta = L / static_cast<float>(2 * N);
@@ -125,8 +123,7 @@ cplx magnetic_factor(float k) { return cplx(0.0f, -(0.2997925f * k * 0.008854185
 
 }  // namespace
 
-void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E,
-            CVec& H) {
+void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E, CVec& H) {
   const float k = CURRENP.AK;
   const cplx cE = electric_factor(k);
   const cplx cH = magnetic_factor(k);
@@ -187,9 +184,9 @@ constexpr int LANES = FIELD_LANES;
 
 // One entry of GREJC's matrix, g ((q ab + 1 - b) on the diagonal, q ab off
 // it) with q = uu / s, as grejc_terms and GREJC_APPLY form it.
-[[gnu::always_inline]] inline void green_diagonal(float uu, float s, float abr, float abi,
-                                                  float br, float bi, float gr, float gi,
-                                                  float& xr, float& xi) {
+[[gnu::always_inline]] inline void green_diagonal(float uu, float s, float abr, float abi, float br,
+                                                  float bi, float gr, float gi, float& xr,
+                                                  float& xi) {
   const float q = uu / s;
   const float tr = (q * abr + 1.0f) - br;
   const float ti = q * abi - bi;
@@ -197,8 +194,7 @@ constexpr int LANES = FIELD_LANES;
   xi = tr * gi + ti * gr;
 }
 [[gnu::always_inline]] inline void green_off_diagonal(float uv, float s, float abr, float abi,
-                                                      float gr, float gi, float& xr,
-                                                      float& xi) {
+                                                      float gr, float gi, float& xr, float& xi) {
   const float q = uv / s;
   const float tr = q * abr, ti = q * abi;
   xr = tr * gr - ti * gi;
@@ -214,8 +210,7 @@ constexpr int LANES = FIELD_LANES;
 // set below.
 [[gnu::always_inline]] inline void electric_lanes(const float (&Rx)[LANES],
                                                   const float (&Ry)[LANES],
-                                                  const float (&Rz)[LANES],
-                                                  float (&Er)[3][LANES],
+                                                  const float (&Rz)[LANES], float (&Er)[3][LANES],
                                                   float (&Ei)[3][LANES]) {
   const float k = CURRENP.AK;
   const cplx cE = electric_factor(k);
@@ -301,22 +296,20 @@ constexpr int LANES = FIELD_LANES;
   }
 }
 
-using LanesKernel = void (*)(const float (&)[LANES], const float (&)[LANES],
-                             const float (&)[LANES], float (&)[3][LANES], float (&)[3][LANES]);
+using LanesKernel = void (*)(const float (&)[LANES], const float (&)[LANES], const float (&)[LANES],
+                             float (&)[3][LANES], float (&)[3][LANES]);
 
 // The baseline instruction set of the target, and AVX2 where the CPU has it.
 // The choice is made in ordinary code (not by an ifunc resolver), so the
 // sanitizers see a normal program.
 void electric_lanes_base(const float (&Rx)[LANES], const float (&Ry)[LANES],
-                         const float (&Rz)[LANES], float (&Er)[3][LANES],
-                         float (&Ei)[3][LANES]) {
+                         const float (&Rz)[LANES], float (&Er)[3][LANES], float (&Ei)[3][LANES]) {
   electric_lanes(Rx, Ry, Rz, Er, Ei);
 }
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] void electric_lanes_avx2(const float (&Rx)[LANES],
-                                                 const float (&Ry)[LANES],
-                                                 const float (&Rz)[LANES],
-                                                 float (&Er)[3][LANES], float (&Ei)[3][LANES]) {
+[[gnu::target("avx2")]] void electric_lanes_avx2(const float (&Rx)[LANES], const float (&Ry)[LANES],
+                                                 const float (&Rz)[LANES], float (&Er)[3][LANES],
+                                                 float (&Ei)[3][LANES]) {
   electric_lanes(Rx, Ry, Rz, Er, Ei);
 }
 #endif

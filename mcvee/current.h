@@ -51,16 +51,15 @@ float BLOCKN(const void* context, const RVec& source, const RVec& point);
 // N points per arm, amplitude A) at frequency f (GHz) to the current file on
 // `stream`; with image != 0 appends its mirror image in z = 0 instead, after
 // a call with image = 0 for the same dipole and N.
-void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
-            float A, int image, int stream);
+void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N, float A,
+            int image, int stream);
 
 // Loads the whole table from the current file into CURRENP, CURRENJ, CURRENM.
 void CURCOM(int stream);
 
 // E (V/m) and H (A/m) at R of every loaded element not hidden by `test`,
 // each element moved by the offset O.
-void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E,
-            CVec& H);
+void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E, CVec& H);
 
 // The electric field that NFPATR gives at R with a zero offset and BLOCKN,
 // to the bit, without forming H when the table holds electric moments only.

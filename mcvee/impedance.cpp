@@ -8,7 +8,7 @@
 namespace mcvee {
 
 void VDIMUC_PLAIN(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
-                 cplx& Z) {
+                  cplx& Z) {
   float acc_re = 0.0f, acc_im = 0.0f;
   const float delta = L1 / static_cast<float>(2 * N);
   const float k = CURRENP.AK;
@@ -35,8 +35,7 @@ void VDIMUC_PLAIN(const RVec& C, float L1, float L2, const RVec& uA, const RVec&
   Z = cplx(-acc_re / feed1 / feed2, -acc_im / feed1 / feed2);
 }
 
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
-            cplx& Z) {
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z) {
   float acc_re = 0.0f, acc_im = 0.0f;
   const float delta = L1 / static_cast<float>(2 * N);
   const float k = CURRENP.AK;

@@ -16,8 +16,7 @@ using Z2x2 = std::array<cplx, 4>;
 // rule with N points per arm. The field at the test points is taken a group
 // of points at a time (NFPATR_E_POINTS); the result is that of VDIMUC_PLAIN
 // to the bit.
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
-            cplx& Z);
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z);
 
 // The same integral one test point at a time through NFPATR_E: the plain
 // path, kept as the reference.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 
 #include "io/io.h"
 #include "mcvee/current.h"
@@ -75,11 +75,12 @@ Parameters start_up() {
   p.uB = {-std::cos(p.tilt), 0.0f, -std::sin(p.tilt)};
 
   io::write(io::LISTING_FILE, " Mutual coupling between identical Vee dipoles");
-  io::write(io::LISTING_FILE, io::Record(" Resonant Length:          ")
-                                  .fixed(p.length_entered, 8, 4)
-                                  .text(unit.label, 4));
+  io::write(
+      io::LISTING_FILE,
+      io::Record(" Resonant Length:          ").fixed(p.length_entered, 8, 4).text(unit.label, 4));
   io::write(io::LISTING_FILE, io::Record(" Element diameter:         ").fixed(diameter, 8, 4));
-  io::write(io::LISTING_FILE, io::Record(" Dipole tilt:              ").fixed(p.tilt / 0.01745329f, 8, 2));
+  io::write(io::LISTING_FILE,
+            io::Record(" Dipole tilt:              ").fixed(p.tilt / 0.01745329f, 8, 2));
   io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(p.f, 8, 4));
   p.L = p.length_entered * p.factor;
 
@@ -95,8 +96,10 @@ Parameters start_up() {
       return std::string();
     };
   };
-  p.NS = io::ask_int(lu, " Enter points in self integrals ", "number of points", points(TABLE_CAPACITY / 2));
-  p.NM = io::ask_int(lu, " Enter points in mutual integrals ", "number of points", points(TABLE_CAPACITY / 2));
+  p.NS = io::ask_int(lu, " Enter points in self integrals ", "number of points",
+                     points(TABLE_CAPACITY / 2));
+  p.NM = io::ask_int(lu, " Enter points in mutual integrals ", "number of points",
+                     points(TABLE_CAPACITY / 2));
   io::write(io::LISTING_FILE, io::Record(" Points in self integrals:  ")
                                   .integer(p.NS, 3)
                                   .lit(" Mutual integrals:          ")
@@ -107,9 +110,9 @@ Parameters start_up() {
     p.ground = plot::yes() ? 1 : 0;
     if (p.ground == 0 || 4 * p.NM <= TABLE_CAPACITY) break;
     io::reject(lu, "ground answer",
-               "over ground the table of 4 x " + std::to_string(p.NM) +
-                   " elements exceeds its " + std::to_string(TABLE_CAPACITY) +
-                   "; use at most " + std::to_string(TABLE_CAPACITY / 4) + " mutual points");
+               "over ground the table of 4 x " + std::to_string(p.NM) + " elements exceeds its " +
+                   std::to_string(TABLE_CAPACITY) + "; use at most " +
+                   std::to_string(TABLE_CAPACITY / 4) + " mutual points");
   }
   p.C1 = {0, 0, 0};
   p.C2 = {0, 0, 0};
@@ -172,9 +175,7 @@ void check_self_impedance(int dipole, cplx Z) {
 
 // Number of separations of start, stop, step (step not 0), truncated toward
 // zero as the sweep counts them; 0 or less is an empty sweep.
-float separation_count(const std::vector<float>& v) {
-  return (v[1] - v[0]) / v[2] + 1.3f;
-}
+float separation_count(const std::vector<float>& v) { return (v[1] - v[0]) / v[2] + 1.3f; }
 
 std::string check_separations(const std::vector<float>& v) {
   if (v[2] == 0.0f) return "";  // the orderly stop
@@ -182,8 +183,8 @@ std::string check_separations(const std::vector<float>& v) {
   if (std::isnan(n)) return "these separations cannot be counted";
   if (n >= static_cast<float>(MAX_SEPARATIONS + 1)) {
     std::string count = n < 1e9f ? std::to_string(static_cast<long>(n)) : "more than 1001";
-    return "the sweep has " + count + " separations, at most " +
-           std::to_string(MAX_SEPARATIONS) + " fit";
+    return "the sweep has " + count + " separations, at most " + std::to_string(MAX_SEPARATIONS) +
+           " fit";
   }
   return "";
 }
@@ -217,19 +218,17 @@ void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Swe
   io::write(io::CONSOLE, " E plane along X axis");
   const float phi = io::ask_real(lu, " Enter Phi(<0 stop) ", "angle of the radial line");
   if (phi < 0.0f) io::stop();
-  const std::vector<float> sep =
-      io::ask_reals(lu, " Enter Center Separation Start,Stop,Step ", 3,
-                    "center separations", check_separations);
+  const std::vector<float> sep = io::ask_reals(lu, " Enter Center Separation Start,Stop,Step ", 3,
+                                               "center separations", check_separations);
   const float start = sep[0], step = sep[2];
   if (step == 0.0f) io::stop();
   const float count = separation_count(sep);
   const int N = count >= 1.0f ? static_cast<int>(count) : 0;
-  const int mode = io::ask_int(lu, " Center Separation: 1 dimensions, 2 wavelengths ",
-                               "separation mode", [](int m) {
-                                 return m == 1 || m == 2 ? std::string()
-                                                         : "it must be 1 or 2 (got " +
-                                                               std::to_string(m) + ")";
-                               });
+  const int mode = io::ask_int(
+      lu, " Center Separation: 1 dimensions, 2 wavelengths ", "separation mode", [](int m) {
+        return m == 1 || m == 2 ? std::string()
+                                : "it must be 1 or 2 (got " + std::to_string(m) + ")";
+      });
   io::prompt(" List? ");
   const bool list = plot::yes();
   if (list) {
@@ -239,9 +238,8 @@ void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Swe
     } else {
       console_then_listing(io::Record(" Distances in wavelengths"));
     }
-    console_then_listing(io::Record("   Radius   Coupling dB   Mutual Impedance")
-                             .skip(9)
-                             .lit("Input Impedance"));
+    console_then_listing(
+        io::Record("   Radius   Coupling dB   Mutual Impedance").skip(9).lit("Input Impedance"));
   }
 
   RadialLine line;

@@ -21,17 +21,17 @@ inline constexpr std::array<Unit, 4> UNITS = {{
 
 // What the parameter dialogue leaves behind for the rest of the run.
 struct Parameters {
-  float length_entered = 0;  // resonant length as entered, in the chosen units
-  int units = 0;             // units code 1..4
-  float factor = 0;          // metres per unit
-  float L = 0;               // resonant length, m
-  float a = 0;               // wire radius, m
-  float tilt = 0;            // radians
-  float f = 0;               // GHz
-  float lambda = 0;          // m
-  int NS = 0;                // points per arm, self impedances
-  int NM = 0;                // points per arm, mutual impedance
-  int ground = 0;            // 1 over a ground plane
+  float length_entered = 0;         // resonant length as entered, in the chosen units
+  int units = 0;                    // units code 1..4
+  float factor = 0;                 // metres per unit
+  float L = 0;                      // resonant length, m
+  float a = 0;                      // wire radius, m
+  float tilt = 0;                   // radians
+  float f = 0;                      // GHz
+  float lambda = 0;                 // m
+  int NS = 0;                       // points per arm, self impedances
+  int NM = 0;                       // points per arm, mutual impedance
+  int ground = 0;                   // 1 over a ground plane
   std::array<float, 3> uA{}, uB{};  // arm directions
   std::array<float, 3> C1{}, C2{};  // centres of dipoles 1 and 2, m
 };

@@ -33,12 +33,9 @@ void compute_one(const RadialLine& line, int i, cplx& Z21) {
 
 }  // namespace
 
-int sweep_threads() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+int sweep_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
-                         int threads) {
+void compute_separations(const RadialLine& line, int first, int count, cplx* Z21, int threads) {
   if (count <= 0) return;
   if (threads <= 0) threads = sweep_threads();
   threads = std::min(threads, count);

@@ -9,8 +9,8 @@ namespace mcvee {
 
 // What one radial line needs to place dipole 1 and integrate along it.
 struct RadialLine {
-  float phi = 0.0f;     // angle of the line, degrees from the x axis
-  float start = 0.0f;   // separations as entered
+  float phi = 0.0f;    // angle of the line, degrees from the x axis
+  float start = 0.0f;  // separations as entered
   float step = 0.0f;
   int mode = 1;         // 1 in the chosen units, 2 in wavelengths
   float factor = 1.0f;  // metres per unit
@@ -33,8 +33,7 @@ RVec dipole1_centre(const RadialLine& line, float R);
 // whole by one thread with the same code, so the values are the serial ones
 // bit for bit; 0 or less means all cores. The table must not change during
 // the call.
-void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
-                         int threads);
+void compute_separations(const RadialLine& line, int first, int count, cplx* Z21, int threads);
 
 // Threads a sweep uses: the machine's cores, at least 1.
 int sweep_threads();

@@ -25,8 +25,7 @@ struct Unit {
   const char* label;  // 4 characters
 };
 
-constexpr Unit UNITS[4] = {
-    {2.54f, " in."}, {1.0f, " cm "}, {0.1f, " mm."}, {100.0f, " m. "}};
+constexpr Unit UNITS[4] = {{2.54f, " in."}, {1.0f, " cm "}, {0.1f, " mm."}, {100.0f, " m. "}};
 
 // The sweep arrays: separations as entered, coupling in dB and the real and
 // imaginary parts of the normalized mutual admittance. Only the separations
@@ -54,25 +53,22 @@ std::string sweep_count(float start, float stop, float step, int& Nsep) {
     return "gives no countable number of separations";
   }
   if (q >= static_cast<float>(MAX_SEPARATIONS + 1)) {
-    std::string n = (q < 1.0e15f)
-                        ? std::to_string(static_cast<long long>(q))
-                        : std::string("more than ") +
-                              std::to_string(MAX_SEPARATIONS);
-    return "gives " + n + " separations; at most " +
-           std::to_string(MAX_SEPARATIONS) + " can be computed";
+    std::string n = (q < 1.0e15f) ? std::to_string(static_cast<long long>(q))
+                                  : std::string("more than ") + std::to_string(MAX_SEPARATIONS);
+    return "gives " + n + " separations; at most " + std::to_string(MAX_SEPARATIONS) +
+           " can be computed";
   }
   Nsep = (q > -1.0e6f) ? static_cast<int>(q) : -1000000;
   return "";
 }
 
-void compute_point(const Element& e, const SweepSetup& s, float cphi,
-                   float sphi, int i, SweepPoint& out) {
+void compute_point(const Element& e, const SweepSetup& s, float cphi, float sphi, int i,
+                   SweepPoint& out) {
   const float d = distance_cm(s, separation(s, i));
   const float x = d * cphi;
   const float y = d * sphi;
   out.touching = e.touch && e.touch(s.cm, x, y);
-  out.y21 = out.touching ? cplx(0.0f, 0.0f)
-                         : e.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
+  out.y21 = out.touching ? cplx(0.0f, 0.0f) : e.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
 }
 
 }  // namespace
@@ -87,12 +83,10 @@ float distance_cm(const SweepSetup& s, float R) {
   return R;
 }
 
-int sweep_threads() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+int sweep_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-void compute_sweep(const Element& e, const SweepSetup& s, int first, int count,
-                   SweepPoint* out, int threads) {
+void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
+                   int threads) {
   if (count <= 0) return;
   const float cphi = std::cos(s.phi * DEG_TO_RAD);
   const float sphi = std::sin(s.phi * DEG_TO_RAD);
@@ -135,17 +129,15 @@ void run_patch_program(const Element& e) {
   const int input = io::read_int(io::KEYBOARD, "input: 0 keyboard, 1 file");
   if (input == 1) {
     io::prompt(" Enter file ");
-    const std::string name =
-        io::read_text(io::KEYBOARD, 40, "parameter file name");
+    const std::string name = io::read_text(io::KEYBOARD, 40, "parameter file name");
     io::open_input(io::PARAMETER_FILE, io::trimmed(name));
     plot::INPUTL.LUIN = io::PARAMETER_FILE;
   }
   const int lu = plot::INPUTL.LUIN;
 
-  const int code = io::ask_int(
-      lu, " Enter units: 1 in., 2 cm, 3 mm, 4 m. ", "unit code", [](int u) {
-        return (u >= 1 && u <= 4) ? std::string()
-                                  : std::string("must be 1, 2, 3 or 4");
+  const int code =
+      io::ask_int(lu, " Enter units: 1 in., 2 cm, 3 mm, 4 m. ", "unit code", [](int u) {
+        return (u >= 1 && u <= 4) ? std::string() : std::string("must be 1, 2, 3 or 4");
       });
   const Unit& unit = UNITS[code - 1];
 
@@ -155,12 +147,11 @@ void run_patch_program(const Element& e) {
     size[n] = io::ask_real(lu, e.size_prompts[n], e.size_names[n], positive);
     cm[n] = size[n] * unit.factor;
   }
-  const float f = io::ask_real(
-      lu, " Enter frequency (GHz) ", "frequency", [&](float v) {
-        std::string problem = positive(v);
-        if (problem.empty() && e.check_self) problem = e.check_self(cm, v);
-        return problem;
-      });
+  const float f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float v) {
+    std::string problem = positive(v);
+    if (problem.empty() && e.check_self) problem = e.check_self(cm, v);
+    return problem;
+  });
 
   SweepSetup s;
   s.cm = cm;
@@ -173,8 +164,8 @@ void run_patch_program(const Element& e) {
     for (int n = 0; n < e.size_count; ++n) {
       sizes += e.size_names[n] + " " + number(cm[n]) + " cm, ";
     }
-    throw io::Error("the self-conductance G of one element is " +
-                    number(s.G) + " for " + sizes + "frequency " + number(f) +
+    throw io::Error("the self-conductance G of one element is " + number(s.G) + " for " + sizes +
+                    "frequency " + number(f) +
                     " GHz; it must be finite and greater than 0, so no "
                     "coupling can be computed");
   }
@@ -191,29 +182,23 @@ void run_patch_program(const Element& e) {
     if (n == 0) r.text(unit.label, 4);
     io::write(io::LISTING_FILE, r);
   }
-  io::write(io::LISTING_FILE,
-            io::Record(" Frequency (GHz):          ").fixed(f, 8, 4));
+  io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(f, 8, 4));
 
   for (;;) {
     io::write(io::CONSOLE, " E plane along X axis");
     s.phi = io::ask_real(lu, " Enter Phi ", "angle of the radial line");
-    s.p = io::ask_real(lu, " Enter polarization: 0 linear, -1 RHC, +1 LHC ",
-                       "polarization");
+    s.p = io::ask_real(lu, " Enter polarization: 0 linear, -1 RHC, +1 LHC ", "polarization");
     s.Nint = io::ask_int(
         lu, " Enter points in integrals (101 max) ", "points in integrals",
-        [](int n) {
-          return (n >= 2) ? std::string() : std::string("must be at least 2");
-        });
+        [](int n) { return (n >= 2) ? std::string() : std::string("must be at least 2"); });
     if (s.Nint > MAX_POINTS) io::stop();
 
     int Nsep = 0;
     for (;;) {
       io::prompt(" Enter Center Separation Start,Stop,Step(0 stops) ");
-      const std::vector<float> v =
-          io::read_reals(lu, 3, "center separation start, stop and step");
+      const std::vector<float> v = io::read_reals(lu, 3, "center separation start, stop and step");
       if (lu == io::PARAMETER_FILE) {
-        io::write(io::CONSOLE,
-                  io::Record().fixed(v[0], 8, 3).fixed(v[1], 8, 3).fixed(v[2], 8, 3));
+        io::write(io::CONSOLE, io::Record().fixed(v[0], 8, 3).fixed(v[1], 8, 3).fixed(v[2], 8, 3));
       }
       if (v[2] == 0.0f) io::stop();
       const std::string problem = sweep_count(v[0], v[1], v[2], Nsep);
@@ -225,17 +210,14 @@ void run_patch_program(const Element& e) {
       io::reject(lu, "center separation start, stop and step", problem);
     }
 
-    s.mode = io::ask_int(lu, " Center Separation: 1 distance., 2 wavelengths ",
-                         "separation mode");
+    s.mode = io::ask_int(lu, " Center Separation: 1 distance., 2 wavelengths ", "separation mode");
     io::prompt(" List? ");
     const bool list = plot::yes();
 
     if (list) {
       io::write(io::LISTING_FILE,
-                io::Record(" Polarization: 0 linear, -1 RHC, +1 LHC: ")
-                    .fixed(s.p, 6, 0));
-      io::write(io::LISTING_FILE,
-                io::Record(" Points in integrals: ").integer(s.Nint, 4));
+                io::Record(" Polarization: 0 linear, -1 RHC, +1 LHC: ").fixed(s.p, 6, 0));
+      io::write(io::LISTING_FILE, io::Record(" Points in integrals: ").integer(s.Nint, 4));
       if (s.mode == 1 || s.mode == 2) {
         const io::Record heading[3] = {
             io::Record(" Angle of Radial Line = ").fixed(s.phi, 7, 2),

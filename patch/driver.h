@@ -41,8 +41,7 @@ struct Element {
   std::function<float(const Sizes& cm, float f)> self_term;
   // Mutual admittance Y21 of the second element centred at (x, y) cm.
   // mutual and touch are called from several threads at once.
-  std::function<cplx(const Sizes& cm, float G, float f, float x, float y,
-                     int Nint, float p)>
+  std::function<cplx(const Sizes& cm, float G, float f, float x, float y, int Nint, float p)>
       mutual;
   // True when the two elements, centres (x, y) cm apart, touch or overlap.
   std::function<bool(const Sizes& cm, float x, float y)> touch;
@@ -51,10 +50,8 @@ struct Element {
 // The notes written in place of the numbers of a separation at which the
 // elements touch or overlap, or whose coupling came out not finite. Such a
 // separation is left out of the plotted arrays.
-inline constexpr const char* TOUCH_NOTE =
-    "  no result: the elements touch or overlap";
-inline constexpr const char* NOT_FINITE_NOTE =
-    "  no result: the coupling is not finite";
+inline constexpr const char* TOUCH_NOTE = "  no result: the elements touch or overlap";
+inline constexpr const char* NOT_FINITE_NOTE = "  no result: the coupling is not finite";
 
 // Capacity of the sweep arrays.
 inline constexpr int MAX_SEPARATIONS = 1001;
@@ -88,8 +85,8 @@ float distance_cm(const SweepSetup& s, float R);
 // out[0..count-1]. threads = 1 is the plain serial path; more threads share
 // the separations and give the same values bit for bit; 0 picks the
 // machine's core count.
-void compute_sweep(const Element& e, const SweepSetup& s, int first, int count,
-                   SweepPoint* out, int threads);
+void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
+                   int threads);
 
 // Threads the program uses for a sweep.
 int sweep_threads();

@@ -26,8 +26,8 @@ constexpr int ALINP_MAX_M = 5;
 
 }  // namespace
 
-void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG,
-          float& CPLDB, float& TPH, cplx& YIN) {
+void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG, float& CPLDB, float& TPH,
+          cplx& YIN) {
   const cplx Y11 = Y[0], Y21 = Y[1], Y12 = Y[2], Y22 = Y[3];
   YIN = Y11 - (Y21 * Y12) / (Y22 + YL);
   const cplx gamma = (YG - YIN) / (YG + YIN);
@@ -55,8 +55,8 @@ cplx CSIMP(const cplx* F, int N, float h) {
   return (h / 2.0f) * (F[0] + 2.0f * S[0] - F[N - 1]);
 }
 
-void integrate_split(const float* const (&re)[3], const float* const (&im)[3],
-                     int N, float h, CVec& I) {
+void integrate_split(const float* const (&re)[3], const float* const (&im)[3], int N, float h,
+                     CVec& I) {
   // CSIMP's sums and its closing formula, part by part: the complex sums
   // and the real multiples of complex values act on each part alone.
   const float* F[6] = {re[0], re[1], re[2], im[0], im[1], im[2]};
@@ -71,8 +71,7 @@ void integrate_split(const float* const (&re)[3], const float* const (&im)[3],
         for (int c = 0; c < 6; ++c) S2[c] += F[c][i + 1];
       }
       for (int c = 0; c < 6; ++c) {
-        R[c] = (h / 3.0f) *
-               (((F[c][0] + 4.0f * S1[c]) + 2.0f * S2[c]) - F[c][N - 1]);
+        R[c] = (h / 3.0f) * (((F[c][0] + 4.0f * S1[c]) + 2.0f * S2[c]) - F[c][N - 1]);
       }
     } else {
       for (int i = 1; i <= N - 1; ++i) {
@@ -109,14 +108,12 @@ void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res) {
   CsimpaState& st = csimpa;
   if (K < 0) {
     if (-K > CSIMPA_MAX_K) {
-      throw std::invalid_argument(
-          "CSIMPA: an integration of " + std::to_string(-K) +
-          " components was asked for; at most " +
-          std::to_string(CSIMPA_MAX_K) + " are supported");
+      throw std::invalid_argument("CSIMPA: an integration of " + std::to_string(-K) +
+                                  " components was asked for; at most " +
+                                  std::to_string(CSIMPA_MAX_K) + " are supported");
     }
     if (N < 1) {
-      throw std::invalid_argument("CSIMPA: an integration of " +
-                                  std::to_string(N) +
+      throw std::invalid_argument("CSIMPA: an integration of " + std::to_string(N) +
                                   " samples was asked for");
     }
     K = -K;
@@ -133,12 +130,13 @@ void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res) {
   } else if (!st.active) {
     throw std::invalid_argument(
         "CSIMPA: a sample arrived with no integration in progress (more "
-        "samples than the " + std::to_string(st.N) + " asked for, or no start)");
+        "samples than the " +
+        std::to_string(st.N) + " asked for, or no start)");
   } else if (K != st.K || N != st.N) {
-    throw std::invalid_argument(
-        "CSIMPA: a sample of " + std::to_string(K) + " components out of " +
-        std::to_string(N) + " arrived in an integration of " +
-        std::to_string(st.K) + " components out of " + std::to_string(st.N));
+    throw std::invalid_argument("CSIMPA: a sample of " + std::to_string(K) + " components out of " +
+                                std::to_string(N) + " arrived in an integration of " +
+                                std::to_string(st.K) + " components out of " +
+                                std::to_string(st.N));
   }
 
   st.taken += 1;
@@ -152,8 +150,7 @@ void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res) {
   if (st.taken == st.N) {
     for (int c = 0; c < st.K; ++c) {
       if (st.m == 2) {
-        Res[c] = (h / 3.0f) * (st.first[c] + 4.0f * st.sum[c][0] +
-                               2.0f * st.sum[c][1] - F[c]);
+        Res[c] = (h / 3.0f) * (st.first[c] + 4.0f * st.sum[c][0] + 2.0f * st.sum[c][1] - F[c]);
       } else {
         Res[c] = (h / 2.0f) * (st.first[c] + 2.0f * st.sum[c][0] - F[c]);
       }
@@ -164,16 +161,15 @@ void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res) {
 
 float ALINP(float x, const float* X, const float* Yt, int N, int M) {
   if (M > ALINP_MAX_M) {
-    throw std::invalid_argument("ALINP: interpolation through " +
-                                std::to_string(M) + " points was asked for; "
-                                "at most " + std::to_string(ALINP_MAX_M) +
-                                " are supported");
+    throw std::invalid_argument("ALINP: interpolation through " + std::to_string(M) +
+                                " points was asked for; "
+                                "at most " +
+                                std::to_string(ALINP_MAX_M) + " are supported");
   }
   if (M < 2 || N < M) {
-    throw std::invalid_argument(
-        "ALINP: interpolation through " + std::to_string(M) +
-        " points of a table of " + std::to_string(N) +
-        " needs at least 2 points and no more than the table holds");
+    throw std::invalid_argument("ALINP: interpolation through " + std::to_string(M) +
+                                " points of a table of " + std::to_string(N) +
+                                " needs at least 2 points and no more than the table holds");
   }
   // 1-based views of the table.
   auto XA = [X](int i) { return X[i - 1]; };
@@ -283,8 +279,7 @@ std::string table_self_term_problem(const char* ratio_name, float ratio, float R
   std::snprintf(msg, sizeof msg,
                 "%s = %.4g lies where the self-conductance table (%s %s) gives Rt = %.4g: "
                 "no usable self conductance",
-                ratio_name, static_cast<double>(ratio), ratio_name, range,
-                static_cast<double>(Rt));
+                ratio_name, static_cast<double>(ratio), ratio_name, range, static_cast<double>(Rt));
   return msg;
 }
 

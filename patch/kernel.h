@@ -35,8 +35,8 @@ using Y2x2 = std::array<cplx, 4>;
 // Input admittance, reflection coefficient (magnitude, angle in degrees),
 // coupling in dB and transfer phase (degrees) of the two-port Y between a
 // generator YG and a load YL.
-void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG,
-          float& CPLDB, float& TPH, cplx& YIN);
+void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG, float& CPLDB, float& TPH,
+          cplx& YIN);
 
 // Integral of N samples F[0..N-1] at spacing h: Simpson for odd N, trapezoid
 // for even N; 0 for N = 1.
@@ -51,8 +51,8 @@ void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res);
 // three components held split by part: component c of sample j is
 // re[c][j] + j im[c][j]. The six running sums are independent, so they are
 // taken side by side.
-void integrate_split(const float* const (&re)[3], const float* const (&im)[3],
-                     int N, float h, CVec& I);
+void integrate_split(const float* const (&re)[3], const float* const (&im)[3], int N, float h,
+                     CVec& I);
 
 // Lagrange interpolation at x through M (at most 5) neighbouring points of
 // the table X[0..N-1], Yt[0..N-1], ascending or descending.

@@ -34,52 +34,39 @@ constexpr float X6[] = {0.2386191861f, 0.6612093865f, 0.9324695142f};
 constexpr float W6[] = {0.4679139346f, 0.3607615730f, 0.1713244924f};
 constexpr float X7[] = {0.4058451514f, 0.7415311856f, 0.9491079123f};
 constexpr float W7[] = {0.3818300505f, 0.2797053915f, 0.1294849662f};
-constexpr float X8[] = {0.1834346425f, 0.5255324099f, 0.7966664774f,
-                        0.9602898565f};
-constexpr float W8[] = {0.3626837834f, 0.3137066459f, 0.2223810345f,
-                        0.1012285363f};
-constexpr float X9[] = {0.3242534234f, 0.6133714327f, 0.8360311073f,
-                        0.9681602395f};
-constexpr float W9[] = {0.3123470770f, 0.2606106964f, 0.1806481607f,
-                        0.0812743884f};
-constexpr float X10[] = {0.1488743390f, 0.4333953941f, 0.6794095683f,
-                         0.8650633667f, 0.9739065285f};
-constexpr float W10[] = {0.2955242247f, 0.2692667193f, 0.2190863625f,
-                         0.1494513492f, 0.0666713443f};
+constexpr float X8[] = {0.1834346425f, 0.5255324099f, 0.7966664774f, 0.9602898565f};
+constexpr float W8[] = {0.3626837834f, 0.3137066459f, 0.2223810345f, 0.1012285363f};
+constexpr float X9[] = {0.3242534234f, 0.6133714327f, 0.8360311073f, 0.9681602395f};
+constexpr float W9[] = {0.3123470770f, 0.2606106964f, 0.1806481607f, 0.0812743884f};
+constexpr float X10[] = {0.1488743390f, 0.4333953941f, 0.6794095683f, 0.8650633667f, 0.9739065285f};
+constexpr float W10[] = {0.2955242247f, 0.2692667193f, 0.2190863625f, 0.1494513492f, 0.0666713443f};
 constexpr float X12[] = {0.1252334085f, 0.3678314990f, 0.5873179543f,
                          0.7699026742f, 0.9041172564f, 0.9815606342f};
 constexpr float W12[] = {0.2491470458f, 0.2334925365f, 0.2031674267f,
                          0.1600783285f, 0.1069393260f, 0.0471753364f};
-constexpr float X16[] = {0.0950125098f, 0.2816035508f, 0.4580167777f,
-                         0.6178762444f, 0.7554044084f, 0.8656312024f,
-                         0.9445750231f, 0.9894009350f};
-constexpr float W16[] = {0.1894506105f, 0.1826034150f, 0.1691565194f,
-                         0.1495959888f, 0.1246289713f, 0.0951585117f,
-                         0.0622535239f, 0.0271524594f};
-constexpr float X32[] = {
-    0.0483076657f, 0.1444719616f, 0.2392873623f, 0.3318686023f,
-    0.4213512761f, 0.5068999089f, 0.5877157572f, 0.6630442669f,
-    0.7321821187f, 0.7944837960f, 0.8493676137f, 0.8963211558f,
-    0.9349060759f, 0.9647622556f, 0.9856115115f, 0.9972638618f};
-constexpr float W32[] = {
-    0.0965400885f, 0.0956387201f, 0.0938443991f, 0.0911738787f,
-    0.0876520930f, 0.0833119242f, 0.0781938958f, 0.0723457941f,
-    0.0658222228f, 0.0586840935f, 0.0509980593f, 0.0428358980f,
-    0.0342738629f, 0.0253920653f, 0.0162743947f, 0.0070186100f};
+constexpr float X16[] = {0.0950125098f, 0.2816035508f, 0.4580167777f, 0.6178762444f,
+                         0.7554044084f, 0.8656312024f, 0.9445750231f, 0.9894009350f};
+constexpr float W16[] = {0.1894506105f, 0.1826034150f, 0.1691565194f, 0.1495959888f,
+                         0.1246289713f, 0.0951585117f, 0.0622535239f, 0.0271524594f};
+constexpr float X32[] = {0.0483076657f, 0.1444719616f, 0.2392873623f, 0.3318686023f,
+                         0.4213512761f, 0.5068999089f, 0.5877157572f, 0.6630442669f,
+                         0.7321821187f, 0.7944837960f, 0.8493676137f, 0.8963211558f,
+                         0.9349060759f, 0.9647622556f, 0.9856115115f, 0.9972638618f};
+constexpr float W32[] = {0.0965400885f, 0.0956387201f, 0.0938443991f, 0.0911738787f,
+                         0.0876520930f, 0.0833119242f, 0.0781938958f, 0.0723457941f,
+                         0.0658222228f, 0.0586840935f, 0.0509980593f, 0.0428358980f,
+                         0.0342738629f, 0.0253920653f, 0.0162743947f, 0.0070186100f};
 
 constexpr GaussRule RULES[] = {
-    {3, 0.8888888889f, X3, W3},   {4, 0.0f, X4, W4},
-    {5, 0.5688888889f, X5, W5},   {6, 0.0f, X6, W6},
-    {7, 0.4179591837f, X7, W7},   {8, 0.0f, X8, W8},
-    {9, 0.3302393550f, X9, W9},   {10, 0.0f, X10, W10},
-    {12, 0.0f, X12, W12},         {16, 0.0f, X16, W16},
-    {32, 0.0f, X32, W32},
+    {3, 0.8888888889f, X3, W3}, {4, 0.0f, X4, W4},          {5, 0.5688888889f, X5, W5},
+    {6, 0.0f, X6, W6},          {7, 0.4179591837f, X7, W7}, {8, 0.0f, X8, W8},
+    {9, 0.3302393550f, X9, W9}, {10, 0.0f, X10, W10},       {12, 0.0f, X12, W12},
+    {16, 0.0f, X16, W16},       {32, 0.0f, X32, W32},
 };
 
 // The loop state lives in this call's frame, so an integrand may start an
 // integration of its own, and threads may integrate side by side.
-void gauss_legendre(float lo, float hi, float* X, Integrand F, int n,
-                    float& result) {
+void gauss_legendre(float lo, float hi, float* X, Integrand F, int n, float& result) {
   const GaussRule* rule = nullptr;
   for (const GaussRule& r : RULES) {
     if (r.n == n) rule = &r;
@@ -152,7 +139,6 @@ void MPPRD(float W, float L, float f, float& G) {
 
 namespace {
 
-
 // The source patch's perimeter samples, edge by edge, with its wavenumber,
 // steps and field factor, formed as RPNPAT forms them. They do not depend on
 // the observation point, so a mutual admittance forms them once for all its
@@ -166,8 +152,7 @@ struct PerimeterSource {
   std::array<CVec, 4 * MAX_POINTS> V;
 };
 
-void perimeter_source(float a, float b, float G, float f, float p, int Nint,
-                      PerimeterSource& e) {
+void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
   const float lambda = 0.2997925f / f;
   e.k = 2.0f * PI / lambda;
   const float c = 2.0f * std::sqrt(1.0f / G);
@@ -209,8 +194,7 @@ void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
 // The reaction of the field of patch 1 (given by field(P, H)) on the current
 // of patch 2, edge by edge of patch 2.
 template <class Field>
-cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p,
-              Field&& field) {
+cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p, Field&& field) {
   const float a2 = 0.01f * L2;
   const float b2 = 0.01f * W2;
   const float h13 = b2 / static_cast<float>(Nint - 1);
@@ -241,16 +225,14 @@ cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p,
 
 }  // namespace
 
-void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
-            int Nint, CVec& H) {
+void RPNPAT(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H) {
   check_points("RPNPAT", Nint);
   PerimeterSource e;
   perimeter_source(a, b, G, f, p, Nint, e);
   perimeter_field(e, P, H);
 }
 
-void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p,
-                  int Nint, CVec& H) {
+void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H) {
   check_points("RPNPAT", Nint);
   const float lambda = 0.2997925f / f;
   const float k = 2.0f * PI / lambda;
@@ -280,8 +262,8 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p,
   }
 }
 
-cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
-            float y, int Nint, float p) {
+cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
+            float p) {
   check_points("RMUTAL", Nint);
   PerimeterSource src;
   perimeter_source(0.01f * L1, 0.01f * W1, G, f, p, Nint, src);
@@ -289,14 +271,13 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
                   [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
 }
 
-cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f,
-                  float x, float y, int Nint, float p) {
+cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
+                  int Nint, float p) {
   check_points("RMUTAL", Nint);
   const float a1 = 0.01f * L1;
   const float b1 = 0.01f * W1;
-  return reaction(G, L2, W2, x, y, Nint, p, [&](const RVec& P, CVec& H) {
-    RPNPAT_PLAIN(a1, b1, G, f, P, p, Nint, H);
-  });
+  return reaction(G, L2, W2, x, y, Nint, p,
+                  [&](const RVec& P, CVec& H) { RPNPAT_PLAIN(a1, b1, G, f, P, p, Nint, H); });
 }
 
 }  // namespace patch

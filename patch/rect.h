@@ -33,19 +33,17 @@ void MPPRD(float W, float L, float f, float& G);
 // the dyadic and the current through the batch kernel; RPNPAT_PLAIN forms
 // them one GREJC and CMTMUL at a time and is the reference: both give the
 // same H to the bit.
-void RPNPAT(float a, float b, float G, float f, const RVec& P, float p,
-            int Nint, CVec& H);
-void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p,
-                  int Nint, CVec& H);
+void RPNPAT(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H);
+void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // Mutual admittance Y21 of patch 2 (L2 x W2 cm) centred at (x, y) cm and
 // patch 1 (L1 x W1 cm) at the origin; Nint points per edge (2 to 101).
 // RMUTAL forms the source patch's perimeter samples once and takes the field
 // at each observation point through the batch kernel; RMUTAL_PLAIN calls
 // RPNPAT_PLAIN at every point and is the reference: the same Y21 to the bit.
-cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x,
-            float y, int Nint, float p);
-cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f,
-                  float x, float y, int Nint, float p);
+cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
+            float p);
+cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
+                  int Nint, float p);
 
 }  // namespace patch

@@ -163,8 +163,7 @@ bool axis_labels(int first, float inc, float start, float stop, float mult, Plac
 
 }  // namespace
 
-void GRIDL(float XINC, float YINC, float XSTART, float YSTART, float XSTOP, float YSTOP,
-           int NPAT) {
+void GRIDL(float XINC, float YINC, float XSTART, float YSTART, float XSTOP, float YSTOP, int NPAT) {
   const PlotIf& p = PLOTIF;
   const float left = (XSTART - p.XAXMIN) * p.XPERU + p.XFRMIN;
   const float right = (XSTOP - p.XAXMIN) * p.XPERU + p.XFRMIN;
@@ -233,8 +232,8 @@ void GRDLB(float XLINC, float YLINC, float XSTART, float YSTART, float XSTOP, fl
   // the corner.
   const bool y_done = axis_labels(1, YLINC, YSTART, YSTOP, YMULT, [&](float value, int cells) {
     return Point{p.XFRMIN - 0.3f * p.CHHGT, (value - p.YAXMIN) * p.YPERU + p.YFRMIN -
-                                                 static_cast<float>(cells) * p.CHWID +
-                                                 p.CHWID / 2.0f};
+                                                static_cast<float>(cells) * p.CHWID +
+                                                p.CHWID / 2.0f};
   });
   free_record("DI1.,0.");
   if (!y_done) {
@@ -245,8 +244,8 @@ void GRDLB(float XLINC, float YLINC, float XSTART, float YSTART, float XSTOP, fl
   SPLOT(1, up, sel, ox, oy);
 }
 
-void GRAF(float XSTART, float XINC, float XSTOP, float YSTART, float YINC, float YSTOP,
-          int IAXES, float XMULT, float YMULT) {
+void GRAF(float XSTART, float XINC, float XSTOP, float YSTART, float YINC, float YSTOP, int IAXES,
+          float XMULT, float YMULT) {
   PlotIf& p = PLOTIF;
   p.XAXMIN = XSTART;
   p.YAXMIN = YSTART;

@@ -9,8 +9,7 @@ inline constexpr int GRID_LINE_LIMIT = 100;
 inline constexpr int AXIS_LABEL_LIMIT = 100;
 
 // Solid frame, then grid lines every increment drawn with pattern NPAT.
-void GRIDL(float XINC, float YINC, float XSTART, float YSTART, float XSTOP, float YSTOP,
-           int NPAT);
+void GRIDL(float XINC, float YINC, float XSTART, float YSTART, float XSTOP, float YSTOP, int NPAT);
 // Axis line along the frame's bottom (left) edge with major ticks every
 // increment and minor ticks between them.
 void XSCALE(float XSTART, float XINC, float XSTOP);
@@ -21,7 +20,7 @@ void GRDLB(float XLINC, float YLINC, float XSTART, float YSTART, float XSTOP, fl
            float XMULT, float YMULT);
 // Sets the mapping for the limits, draws the axes when IAXES is 1, and the
 // tick labels.
-void GRAF(float XSTART, float XINC, float XSTOP, float YSTART, float YINC, float YSTOP,
-          int IAXES, float XMULT, float YMULT);
+void GRAF(float XSTART, float XINC, float XSTOP, float YSTART, float YINC, float YSTOP, int IAXES,
+          float XMULT, float YMULT);
 
 }  // namespace plot

@@ -75,8 +75,8 @@ void SPLINP(const float* X, const float* Y, int N, float* B, float* C, float* D)
   D[N - 1] = 0;
 }
 
-float SPEVP(const float* X, const float* Y, const float* B, const float* C,
-            const float* D, int N, float U, float& DERIV) {
+float SPEVP(const float* X, const float* Y, const float* B, const float* C, const float* D, int N,
+            float U, float& DERIV) {
   int low = 0, high = N - 1;
   while (high > low + 1) {
     const int mid = (low + high) / 2;
@@ -107,8 +107,8 @@ float PLIMIT(float V, float START, float STOP, float SCALE) {
   return r;
 }
 
-void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART,
-           float XSTOP, float YSTOP, int NSTEP, int NPAT) {
+void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART, float XSTOP,
+           float YSTOP, int NSTEP, int NPAT) {
   if (N > SPLINE_CAPACITY) {
     throw io::Error("curve of " + std::to_string(N) + " points: a trace takes at most " +
                     std::to_string(SPLINE_CAPACITY) + " points");

@@ -15,8 +15,8 @@ void SPLINP(const float* X, const float* Y, int N, float* B, float* C, float* D)
 
 // Value of the spline at U (the end cubics are extended outside the data);
 // its first derivative in DERIV.
-float SPEVP(const float* X, const float* Y, const float* B, const float* C,
-            const float* D, int N, float U, float& DERIV);
+float SPEVP(const float* X, const float* Y, const float* B, const float* C, const float* D, int N,
+            float U, float& DERIV);
 
 // V clamped to the axis range from START to STOP; a SCALE of 0 or less marks
 // a reversed axis.
@@ -28,7 +28,7 @@ float PLIMIT(float V, float START, float STOP, float SCALE);
 // reverse; abscissae that are neither strictly increasing nor strictly
 // decreasing are joined by straight segments in their order. More than
 // SPLINE_CAPACITY points is an io::Error.
-void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART,
-           float XSTOP, float YSTOP, int NSTEP, int NPAT);
+void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART, float XSTOP,
+           float YSTOP, int NSTEP, int NPAT);
 
 }  // namespace plot

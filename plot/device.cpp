@@ -16,8 +16,8 @@ namespace {
 
 // Device record of the command writer.
 struct DeviceRecord {
-  int LUDEV = 0;   // stream of moves and pen changes; nothing written while 0
-  int MODDEV = 0;  // 0 uninitialised, 3 initialised, 5 with pen 1 selected
+  int LUDEV = 0;               // stream of moves and pen changes; nothing written while 0
+  int MODDEV = 0;              // 0 uninitialised, 3 initialised, 5 with pen 1 selected
   float SXDEV = 1, SYDEV = 1;  // plot units per plotter unit
   int IXORG = 0, IYORG = 0;    // plotter coordinates of P1
   int IXDEV = 0, IYDEV = 0;    // last converted plotter coordinates
@@ -43,22 +43,21 @@ struct PlotUnitPattern {
 PlotUnitPattern plpat;
 
 // A plotter coordinate is written as int(6): -99999 to 999999.
-constexpr double kFieldMin = -99999.0;
-constexpr double kFieldMax = 999999.0;
+constexpr double FIELD_MIN = -99999.0;
+constexpr double FIELD_MAX = 999999.0;
 
 // A move so long that it would need more dash steps than this is drawn as one
 // pattern segment: no page comes near it, and it keeps a huge or infinite
 // coordinate from looping for ever (the remaining length, reduced in single
 // precision, would stop shrinking).
-constexpr float kMaxSteps = 1.0e6f;
+constexpr float MAX_STEPS = 1.0e6f;
 
 // One plotter coordinate as int(6), from a plot-unit value that has already
 // been truncated to a whole number. Range checked in double before any
 // conversion, so a value that cannot be written becomes six asterisks.
-std::string plotter_field(double plot_units, float scale, int origin,
-                          int& last) {
+std::string plotter_field(double plot_units, float scale, int origin, int& last) {
   double q = std::trunc(plot_units / static_cast<double>(scale)) + origin;
-  if (!std::isfinite(q) || q < kFieldMin || q > kFieldMax) {
+  if (!std::isfinite(q) || q < FIELD_MIN || q > FIELD_MAX) {
     return std::string(6, '*');
   }
   last = static_cast<int>(q);
@@ -97,15 +96,14 @@ void device_init(int IOP, int& IUD, int& ISEL, int& IX, int& IY) {
   if (IUD < 0) {
     // The query asks the device for its scaling points; a plot file cannot
     // answer it, and reading the file back would only fail later.
-    throw io::Error("plot device initialisation: the scaling-point query "
-                    "(OP) needs a device that answers; stream " +
-                    std::to_string(io::PLOT_FILE) + " is the plot file '" +
-                    io::file_name(io::PLOT_FILE) + "'");
+    throw io::Error(
+        "plot device initialisation: the scaling-point query "
+        "(OP) needs a device that answers; stream " +
+        std::to_string(io::PLOT_FILE) + " is the plot file '" + io::file_name(io::PLOT_FILE) + "'");
   }
   if (IX == IUD || IY == ISEL) {
-    throw io::Error("plot device initialisation: scaling points P1 (" +
-                    std::to_string(IUD) + "," + std::to_string(ISEL) +
-                    ") and P2 (" + std::to_string(IX) + "," +
+    throw io::Error("plot device initialisation: scaling points P1 (" + std::to_string(IUD) + "," +
+                    std::to_string(ISEL) + ") and P2 (" + std::to_string(IX) + "," +
                     std::to_string(IY) + ") span no area");
   }
   dev.SXDEV = 9999.0f / static_cast<float>(IX - IUD);
@@ -118,14 +116,21 @@ void device_init(int IOP, int& IUD, int& ISEL, int& IX, int& IY) {
 // pattern 7; above it MOVEPP draws a long dash and dots, PLPAT an even dash.
 bool pen_up_segment(int npat, int k, bool plot_units) {
   switch (npat) {
-    case 1: return false;
-    case 2: return k == 1;
-    case 3: return k == 2;
-    case 4: return k == 3;
+    case 1:
+      return false;
+    case 2:
+      return k == 1;
+    case 3:
+      return k == 2;
+    case 4:
+      return k == 3;
     case 5:
-    case 6: return k == 2 || k == 4;
-    case 7: return k == 2 || k == 4 || k == 6;
-    default: return plot_units ? k == 1 : (k == 4 || k == 6);
+    case 6:
+      return k == 2 || k == 4;
+    case 7:
+      return k == 2 || k == 4 || k == 6;
+    default:
+      return plot_units ? k == 1 : (k == 4 || k == 6);
   }
 }
 
@@ -214,7 +219,7 @@ void MOVEPP(int IUD, float X, float Y, int NPAT) {
     float ey = Y - pat.YLAST;
     float D = std::sqrt(ex * ex + ey * ey);
     if (D < 1.0e-6f) return;
-    if (!(D / inc <= kMaxSteps)) {
+    if (!(D / inc <= MAX_STEPS)) {
       pat.XLAST = X;
       pat.YLAST = Y;
       MOVEAP(movepp_advance(npat), X, Y);
@@ -244,8 +249,7 @@ void LTSIZE(float W, float H) {
   if (!io::is_open(io::PLOT_FILE)) return;
   float w = W * 2.5f / 1.5f;
   float h = H * 2.5f / 1.5f;
-  io::write(io::PLOT_FILE,
-            io::Record("SI").fixed(w, 6, 3).lit(",").fixed(h, 6, 3).lit(";"));
+  io::write(io::PLOT_FILE, io::Record("SI").fixed(w, 6, 3).lit(",").fixed(h, 6, 3).lit(";"));
 }
 
 void PLPAT(int IUD, int NPAT, int IX, int IY) {

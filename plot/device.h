@@ -25,9 +25,9 @@ void SPLOT(int IOP, int& IUD, int& ISEL, int& IX, int& IY);
 
 // Label records written straight to the plot stream (shared by the axis,
 // title and polar routines).
-void label_record(std::string_view text);      // "LB" + text
-void end_label_free();                         // free-form ETX: " \x03"
-void free_record(std::string_view item);       // " " + item on stream LUPLOT
+void label_record(std::string_view text);  // "LB" + text
+void end_label_free();                     // free-form ETX: " \x03"
+void free_record(std::string_view item);   // " " + item on stream LUPLOT
 
 // Puts the device record, the open-file flag and both dash patterns back to
 // their program-start state (tests run many plots in one process).

@@ -11,17 +11,17 @@ namespace plot {
 
 namespace {
 
-constexpr int kWorkWidth = 12;
+constexpr int WORK_WIDTH = 12;
 
 // The work field: fixed(12,5), sign and integer digits in columns 1 to 6, the
 // point in column 7, five decimals after it; twelve asterisks when the value
 // does not fit.
-void work_field(float v, char (&w)[kWorkWidth + 1]) {
+void work_field(float v, char (&w)[WORK_WIDTH + 1]) {
   int n = -1;
   if (std::isfinite(v)) n = std::snprintf(w, sizeof w, "%12.5f", static_cast<double>(v));
-  if (n != kWorkWidth) {
-    std::fill(w, w + kWorkWidth, '*');
-    w[kWorkWidth] = '\0';
+  if (n != WORK_WIDTH) {
+    std::fill(w, w + WORK_WIDTH, '*');
+    w[WORK_WIDTH] = '\0';
   }
 }
 
@@ -32,7 +32,7 @@ void NUMBH(float V, NumbhText& TXT, int NI, int ND, int& NW) {
   const int ni = std::clamp(NI, 0, 6);
   const int nd = std::clamp(ND, 0, 5);
 
-  char w[kWorkWidth + 1];
+  char w[WORK_WIDTH + 1];
   work_field(V, w);
   auto col = [&](int c) { return w[c - 1]; };  // 1-based work-field column
 

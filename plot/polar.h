@@ -33,11 +33,11 @@ void POCLAH(float R, float XC, float YC, float DANG);
 // Smooth curve: Lagrange interpolation between nodes, drawn in half-degree
 // (solid) or one-degree (patterned) steps; closed when the samples go all
 // the way round. IT: 1 40 dB scale, 2 power ratio, 3 field ratio.
-void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
-           float PMAX, int NPAT, float RAD, float XC, float YC, float TH0);
+void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
+           float RAD, float XC, float YC, float TH0);
 // Straight segments through the samples.
-void APATQ(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
-           float PMAX, int NPAT, float RAD, float XC, float YC, float TH0);
+void APATQ(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
+           float RAD, float XC, float YC, float TH0);
 // Value at X of the polynomial of degree N - 1 through (XA(i), YA(i)).
 float ALGIP(float X, const float* XA, const float* YA, int N);
 // A - B brought into -180 to 180 degrees.
@@ -46,18 +46,18 @@ float RELA(float A, float B);
 // --- Dialogues --------------------------------------------------------------
 
 // Full chart, interpolated curve; asks " Plot on same page? ".
-void PPATP(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN);
+void PPATP(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN);
 // Half chart, interpolated curve; the user types the dash step.
-void PPATH(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN);
+void PPATH(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN);
 // Full chart, straight curve; asks " Same Coordinates? ".
-void PPATQ(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN);
+void PPATQ(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN);
 // No dialogue: into the plot file already open, the chart first when
 // ICHART is 1.
-void PPATR(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int NPAT, int IPEN, int ICHART);
+void PPATR(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int NPAT,
+           int IPEN, int ICHART);
 
 // Puts the kept state of PPATP and PPATQ back to program start (tests run
 // many sessions in one process). PPATH's state is PLOTCC.KPOPEN.

@@ -13,12 +13,12 @@ namespace plot {
 
 namespace {
 
-constexpr float kDegToRad = 0.01745329f;
+constexpr float DEG_TO_RAD = 0.01745329f;
 
 // Node arrays: 1441 nodes and the two that close a curve.
-constexpr int kMaxNodes = 1441;
-std::array<float, kMaxNodes + 2> node_angle;
-std::array<float, kMaxNodes + 2> node_radius;
+constexpr int MAX_NODES = 1441;
+std::array<float, MAX_NODES + 2> node_angle;
+std::array<float, MAX_NODES + 2> node_radius;
 
 // Radius fraction of level p against the reference: IT 2 power ratio, 3
 // field ratio, anything else the 40 dB scale from centre (0) to rim (1).
@@ -32,17 +32,16 @@ struct PagePoint {
   float x, y;
 };
 
-PagePoint page_point(float r, float RAD, float XC, float YC, float deg,
-                     float TH0) {
-  const float a = (deg + TH0) * kDegToRad;
+PagePoint page_point(float r, float RAD, float XC, float YC, float deg, float TH0) {
+  const float a = (deg + TH0) * DEG_TO_RAD;
   return {XC + r * RAD * std::cos(a), YC + r * RAD * std::sin(a)};
 }
 
 void check_spacing(const char* who, float TH1, float TH2, float step) {
   if (!std::isfinite(step) || step == 0.0f || std::fabs(step) > 360.0f) {
-    throw io::Error(std::string(who) + ": sample spacing " +
-                    io::free_real(step) + " degrees cannot step from " +
-                    io::free_real(TH1) + " to " + io::free_real(TH2));
+    throw io::Error(std::string(who) + ": sample spacing " + io::free_real(step) +
+                    " degrees cannot step from " + io::free_real(TH1) + " to " +
+                    io::free_real(TH2));
   }
 }
 
@@ -52,18 +51,16 @@ int sweep_count(const char* who, float TH1, float TH2, float step) {
   check_spacing(who, TH1, TH2, step);
   const float v = (TH2 - TH1) / step + 1.4f;
   if (!std::isfinite(v) || v > 1.0e9f) {
-    throw io::Error(std::string(who) + ": " + io::free_real(TH1) + " to " +
-                    io::free_real(TH2) + " degrees in steps of " +
-                    io::free_real(step) + " gives too many points");
+    throw io::Error(std::string(who) + ": " + io::free_real(TH1) + " to " + io::free_real(TH2) +
+                    " degrees in steps of " + io::free_real(step) + " gives too many points");
   }
   return v < 1.0f ? 0 : static_cast<int>(v);
 }
 
 void need_samples(const char* who, std::size_t needed, std::size_t held) {
   if (needed > held) {
-    throw io::Error(std::string(who) + ": the sweep needs " +
-                    std::to_string(needed) + " pattern samples, " +
-                    std::to_string(held) + " given");
+    throw io::Error(std::string(who) + ": the sweep needs " + std::to_string(needed) +
+                    " pattern samples, " + std::to_string(held) + " given");
   }
 }
 
@@ -100,8 +97,8 @@ float ALGIP(float X, const float* XA, const float* YA, int N) {
   return sum;
 }
 
-void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
-           float PMAX, int NPAT, float RAD, float XC, float YC, float TH0) {
+void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
+           float RAD, float XC, float YC, float TH0) {
   const bool patterned = NPAT > 1;
   check_spacing("APPLP", TH1, TH2, DTH);
   // Nodes at least one degree apart for a dashed line, so that the dashes
@@ -115,23 +112,21 @@ void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
   }
   const int NSKIP = static_cast<int>(skip);  // 1 or more: |H| >= |DTH|
   const int N = sweep_count("APPLP", TH1, TH2, H);
-  if (N > kMaxNodes) {
+  if (N > MAX_NODES) {
     throw io::Error("APPLP: " + std::to_string(N) + " pattern nodes, at most " +
-                    std::to_string(kMaxNodes));
+                    std::to_string(MAX_NODES));
   }
   if (N < 2) {
-    throw io::Error("APPLP: " + io::free_real(TH1) + " to " +
-                    io::free_real(TH2) + " degrees gives " + std::to_string(N) +
+    throw io::Error("APPLP: " + io::free_real(TH1) + " to " + io::free_real(TH2) +
+                    " degrees gives " + std::to_string(N) +
                     " pattern node(s), at least 2 are needed");
   }
-  need_samples("APPLP",
-               static_cast<std::size_t>(N - 1) * static_cast<std::size_t>(NSKIP) + 1,
+  need_samples("APPLP", static_cast<std::size_t>(N - 1) * static_cast<std::size_t>(NSKIP) + 1,
                P.size());
 
   for (int I = 1; I <= N; ++I) {
     node_angle[I - 1] = TH1 + static_cast<float>(I - 1) * H;
-    node_radius[I - 1] =
-        radius_fraction(P[static_cast<std::size_t>((I - 1) * NSKIP)], IT, PMAX);
+    node_radius[I - 1] = radius_fraction(P[static_cast<std::size_t>((I - 1) * NSKIP)], IT, PMAX);
   }
   const float D = RELA(TH2, TH1);
   const bool closed = std::fabs(D) <= std::fabs(1.2f * H);
@@ -185,20 +180,19 @@ void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
   MOVEAP(-1, last.x, last.y);
 }
 
-void APATQ(float TH1, float TH2, float DTH, std::span<const float> P, int IT,
-           float PMAX, int NPAT, float RAD, float XC, float YC, float TH0) {
+void APATQ(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
+           float RAD, float XC, float YC, float TH0) {
   const int N = sweep_count("APATQ", TH1, TH2, DTH);
   if (N < 1) {
-    throw io::Error("APATQ: " + io::free_real(TH1) + " to " +
-                    io::free_real(TH2) + " degrees in steps of " +
-                    io::free_real(DTH) + " gives no pattern sample");
+    throw io::Error("APATQ: " + io::free_real(TH1) + " to " + io::free_real(TH2) +
+                    " degrees in steps of " + io::free_real(DTH) + " gives no pattern sample");
   }
   need_samples("APATQ", static_cast<std::size_t>(N), P.size());
   PagePoint last{};
   for (int I = 1; I <= N; ++I) {
     const float deg = TH1 + static_cast<float>(I - 1) * DTH;
-    last = page_point(radius_fraction(P[static_cast<std::size_t>(I - 1)], IT, PMAX),
-                      RAD, XC, YC, deg, TH0);
+    last = page_point(radius_fraction(P[static_cast<std::size_t>(I - 1)], IT, PMAX), RAD, XC, YC,
+                      deg, TH0);
     MOVEPP(I == 1 ? -1 : 1, last.x, last.y, NPAT);
   }
   // A decreasing sweep that goes all the way round closes as well.

@@ -18,11 +18,11 @@ namespace plot {
 namespace {
 
 // Every chart of these dialogues: centre (5.1, 4.0), radius 3.75 inches.
-constexpr float kXC = 5.1f;
-constexpr float kYC = 4.0f;
-constexpr float kRAD = 3.75f;
+constexpr float CHART_XC = 5.1f;
+constexpr float CHART_YC = 4.0f;
+constexpr float CHART_RAD = 3.75f;
 // Dash step of the fixed-step dialogues.
-constexpr float kStep = 0.05f;
+constexpr float DASH_STEP = 0.05f;
 
 // What one dialogue keeps from call to call.
 struct PatternDialog {
@@ -60,9 +60,7 @@ void read_pattern_and_pen(int LUIN, PatternDialog& d) {
 }
 
 // Dashes of 0.05 inch, or one straight move per point for a solid line.
-void fixed_step(const PatternDialog& d) {
-  PLOTIF.PATINC = d.pattern == 1 ? 0.0f : kStep;
-}
+void fixed_step(const PatternDialog& d) { PLOTIF.PATINC = d.pattern == 1 ? 0.0f : DASH_STEP; }
 
 // A pattern number and a real step length given on one line.
 void read_pattern_and_step(int LUIN, PatternDialog& d) {
@@ -70,10 +68,9 @@ void read_pattern_and_step(int LUIN, PatternDialog& d) {
   const std::vector<float> v = io::read_reals(LUIN, 2, what);
   const float p = v[0];
   if (!(std::trunc(p) == p && std::fabs(p) <= 1.0e6f)) {
-    throw io::Error("cannot read " + what + " from " + io::describe(LUIN) +
-                    ", line " + std::to_string(io::last_line(LUIN)) +
-                    ": the pattern number '" + io::free_real(p) +
-                    "' is not an integer");
+    throw io::Error("cannot read " + what + " from " + io::describe(LUIN) + ", line " +
+                    std::to_string(io::last_line(LUIN)) + ": the pattern number '" +
+                    io::free_real(p) + "' is not an integer");
   }
   d.pattern = static_cast<int>(p);
   PLOTIF.PATINC = v[1];
@@ -125,14 +122,14 @@ void fixed_step_questions(int LUIN, PatternDialog& d) {
 void start_chart(int IDEV, const PatternDialog& d, void (*chart)(float, float, float)) {
   PINITF(IDEV, d.name);
   PPEN(1);
-  chart(kXC, kYC, kRAD);
+  chart(CHART_XC, CHART_YC, CHART_RAD);
   PPEN(d.pen);
 }
 
 }  // namespace
 
-void PPATP(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN) {
+void PPATP(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN) {
   PatternDialog& d = ppatp_state;
   if (same_page(d, " Plot on same page? ")) {
     same_chart(LUIN, d, IDEV, true);
@@ -144,11 +141,11 @@ void PPATP(float TH1, float TH2, float DTH, std::span<const float> P,
     fixed_step_questions(LUIN, d);
     start_chart(IDEV, d, SACHART);
   }
-  APPLP(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, kRAD, kXC, kYC, 0.0f);
+  APPLP(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, CHART_RAD, CHART_XC, CHART_YC, 0.0f);
 }
 
-void PPATH(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN) {
+void PPATH(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN) {
   PatternDialog& d = ppath_state;
   // Stream 500 asks only for the file name.
   const bool prompts = LUIN != 500;
@@ -170,11 +167,11 @@ void PPATH(float TH1, float TH2, float DTH, std::span<const float> P,
     d.pen = read_one_int(LUIN, "the pen number");
     start_chart(IDEV, d, SACHARH);
   }
-  APPLP(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, kRAD, kXC, kYC, 0.0f);
+  APPLP(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, CHART_RAD, CHART_XC, CHART_YC, 0.0f);
 }
 
-void PPATQ(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int& IDEV, int LUIN) {
+void PPATQ(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int& IDEV,
+           int LUIN) {
   PatternDialog& d = ppatq_state;
   if (same_page(d, " Same Coordinates? ")) {
     same_chart(LUIN, d, IDEV, true);
@@ -193,20 +190,20 @@ void PPATQ(float TH1, float TH2, float DTH, std::span<const float> P,
     fixed_step_questions(LUIN, d);
     start_chart(IDEV, d, SACHART);
   }
-  APATQ(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, kRAD, kXC, kYC, 0.0f);
+  APATQ(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, CHART_RAD, CHART_XC, CHART_YC, 0.0f);
 }
 
-void PPATR(float TH1, float TH2, float DTH, std::span<const float> P,
-           float PMAX, int NPAT, int IPEN, int ICHART) {
+void PPATR(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX, int NPAT,
+           int IPEN, int ICHART) {
   if (!io::is_open(io::PLOT_FILE)) {
     throw io::Error("PPATR: no plot file is open to draw the pattern into");
   }
   if (ICHART == 1) {
     PPEN(1);
-    SACHART(kXC, kYC, kRAD);
+    SACHART(CHART_XC, CHART_YC, CHART_RAD);
   }
   PPEN(IPEN);
-  APATQ(TH1, TH2, DTH, P, 1, PMAX, NPAT, kRAD, kXC, kYC, 0.0f);
+  APATQ(TH1, TH2, DTH, P, 1, PMAX, NPAT, CHART_RAD, CHART_XC, CHART_YC, 0.0f);
 }
 
 void reset_polar_for_tests() {

@@ -110,8 +110,8 @@ void EDITC(std::string_view CMD, std::string& LINE, int& ISTAT, char& PCH) {
       break;
     case 'R':
     case 'r':
-      LINE = io::text(last >= 2 ? cmd.substr(1, static_cast<std::size_t>(last - 1)) : "",
-                      LINE_WIDTH);
+      LINE =
+          io::text(last >= 2 ? cmd.substr(1, static_cast<std::size_t>(last - 1)) : "", LINE_WIDTH);
       break;
     case 'X':
     case 'x':

@@ -19,18 +19,18 @@ namespace plot {
 
 namespace {
 
-constexpr int kNameWidth = 40;
+constexpr int NAME_WIDTH = 40;
 
 // Text slots with a first-use switch each, handed to TITLL.
 enum Slot { X_TITLE, Y_TITLE, LOWER_TITLE, UPPER_TITLE, UPPER_TRACE, LOWER_TRACE, SLOTS };
 
 struct Dialogue {
-  int trace = 0;          // trace number on the current page
-  int same_layout = -1;   // last answer to " Use same plot layout? "
-  int same_page = 0;      // last answer to " Plot on Same Page? "
+  int trace = 0;         // trace number on the current page
+  int same_layout = -1;  // last answer to " Use same plot layout? "
+  int same_page = 0;     // last answer to " Plot on Same Page? "
   float xstart = 0, xstop = 0, xinc = 0;
   float ystart = 0, ystop = 0, yinc = 0;
-  std::string file_name = std::string(kNameWidth, ' ');
+  std::string file_name = std::string(NAME_WIDTH, ' ');
   std::string xtitle = std::string(LINE_WIDTH, ' ');
   std::string ytitle = std::string(LINE_WIDTH, ' ');
   std::string lower_title = std::string(LINE_WIDTH, ' ');
@@ -63,9 +63,8 @@ std::string axis_problem(const std::vector<float>& v) {
   return v[0] == v[1] ? "start and stop are equal" : "";
 }
 
-void ask_axis(int lu, std::string_view limits, std::string_view question,
-              std::string_view what, float lo, float hi, float& start, float& stop,
-              float& inc) {
+void ask_axis(int lu, std::string_view limits, std::string_view question, std::string_view what,
+              float lo, float hi, float& start, float& stop, float& inc) {
   line(io::Record(limits).sci(lo, 13, 4).sci(hi, 13, 4).str());
   const std::vector<float> v = io::ask_reals(lu, question, 3, what, axis_problem);
   start = v[0];
@@ -114,16 +113,16 @@ void RCPLT(const float* X, const float* Y, int N, int LUIN) {
       }
     }
     d.trace = 1;
-    ask_axis(lu, " X axis limits: ", " Enter X axis: start,stop,label increment ", "X axis",
-             xlo, xhi, d.xstart, d.xstop, d.xinc);
-    ask_axis(lu, " Y axis limits: ", " Enter Y axis: start,stop,label increment ", "Y axis",
-             ylo, yhi, d.ystart, d.ystop, d.yinc);
+    ask_axis(lu, " X axis limits: ", " Enter X axis: start,stop,label increment ", "X axis", xlo,
+             xhi, d.xstart, d.xstop, d.xinc);
+    ask_axis(lu, " Y axis limits: ", " Enter Y axis: start,stop,label increment ", "Y axis", ylo,
+             yhi, d.ystart, d.ystop, d.yinc);
   }
 
   if (new_page) {
     io::prompt(" Enter Plot File Name ");
-    d.file_name = io::read_text(lu, kNameWidth, "plot file name");
-    if (lu == io::PARAMETER_FILE) line(io::text(d.file_name, kNameWidth));
+    d.file_name = io::read_text(lu, NAME_WIDTH, "plot file name");
+    if (lu == io::PARAMETER_FILE) line(io::text(d.file_name, NAME_WIDTH));
 
     if (d.same_layout != 1) {
       line(" Enter X axis title");
@@ -156,9 +155,8 @@ void RCPLT(const float* X, const float* Y, int N, int LUIN) {
     }
   }
 
-  const std::vector<int> sp =
-      io::ask_ints(lu, " Enter # of steps between data, Plot Pattern ", 2,
-                   "steps between data and plot pattern");
+  const std::vector<int> sp = io::ask_ints(lu, " Enter # of steps between data, Plot Pattern ", 2,
+                                           "steps between data and plot pattern");
   d.steps = sp[0];
   d.pattern = sp[1];
   PLOTIF.PATINC = d.pattern == 1 ? 0.0f : 0.05f;

@@ -22,8 +22,7 @@ void TRACEL(int ITRACE, int NPAT, std::string_view UPPER, std::string_view LOWER
 // keyboard once the slot has been entered before (IFIRST 1), lets the user
 // edit the held text. LEN is the resulting length; IFIRST is set to 1.
 // `what` names the text in an error report.
-void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST,
-           std::string_view what = "title");
+void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, std::string_view what = "title");
 
 // The editor's prompt character, kept for the whole run ("/" at start).
 char title_prompt_character();

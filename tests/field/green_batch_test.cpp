@@ -29,9 +29,7 @@ std::vector<GreenIsa> available_isas() {
   return isas;
 }
 
-const char* isa_name(GreenIsa isa) {
-  return isa == GreenIsa::AVX2 ? "AVX2" : "BASE";
-}
+const char* isa_name(GreenIsa isa) { return isa == GreenIsa::AVX2 ? "AVX2" : "BASE"; }
 
 // Bit patterns, so that -0 and +0 differ and nothing is compared by value.
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -74,10 +72,18 @@ Batch random_batch(std::mt19937& rng, int n) {
     const float scale = std::pow(10.0f, decade(rng));
     RVec u = {unit(rng) * scale, unit(rng) * scale, unit(rng) * scale};
     switch (kind(rng)) {
-      case 0: u[2] = 0.0f; break;               // in the plane of the patches
-      case 1: u[1] = u[2] = 0.0f; break;        // along x
-      case 2: u[0] = -0.0f; u[2] = 0.0f; break;  // along y
-      default: break;
+      case 0:
+        u[2] = 0.0f;
+        break;  // in the plane of the patches
+      case 1:
+        u[1] = u[2] = 0.0f;
+        break;  // along x
+      case 2:
+        u[0] = -0.0f;
+        u[2] = 0.0f;
+        break;  // along y
+      default:
+        break;
     }
     if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f) u[0] = scale;
     b.R.push_back({b.P[0] - u[0], b.P[1] - u[1], b.P[2] - u[2]});
@@ -105,8 +111,8 @@ TEST(GrejcBatch, EqualsGrejcAndCmtmulToTheBitOnEveryInstructionSet) {
         for (int i = 0; i < n; ++i) {
           const CVec want = reference(b.P, b.R[i], b.k, b.V[i]);
           expect_same_bits(want, W[i],
-                           std::string(isa_name(isa)) + " n=" + std::to_string(n) +
-                               " source " + std::to_string(i));
+                           std::string(isa_name(isa)) + " n=" + std::to_string(n) + " source " +
+                               std::to_string(i));
         }
         if (HasFailure()) return;
       }

@@ -1,15 +1,15 @@
 // Fields of a point current element: the on-axis forms, the symmetry in the
 // two points, and agreement with derivatives of e^{-jkd}/(4 pi d) taken
 // numerically in double precision.
+#include "field/green.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
-#include <bit>
 #include <cstdint>
 #include <random>
-
-#include "field/green.h"
 
 using field::CMat;
 using field::cplx;
@@ -19,7 +19,7 @@ using cd = std::complex<double>;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double PI = 3.14159265358979323846;
 
 cplx at(const CMat& m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
 
@@ -30,7 +30,7 @@ double close(cplx got, cd want, double scale) {
 // e^{-jkd} / (4 pi d) at x (double precision).
 cd phi(const double x[3], double k) {
   const double d = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  return std::exp(cd(0, -k * d)) / (4 * kPi * d);
+  return std::exp(cd(0, -k * d)) / (4 * PI * d);
 }
 
 cd phi_at(const double x[3], int i, double di, int j, double dj, double k) {
@@ -62,7 +62,7 @@ TEST(Grejc, OnAxisIsDiagonal) {
     CMat G;
     field::GREJC(RVec{0.1f, -0.2f, 0.3f + d}, RVec{0.1f, -0.2f, 0.3f}, k, G);
     const double kd = double(k) * d;
-    const cd g = std::exp(cd(0, -kd)) / (4 * kPi * d);
+    const cd g = std::exp(cd(0, -kd)) / (4 * PI * d);
     const cd along = g * cd(2 / (kd * kd), 2 / kd);
     const cd across = g * cd(1 - 1 / (kd * kd), -1 / kd);
     const double scale = std::abs(g) * (1 + 3 / kd + 3 / (kd * kd));
@@ -85,7 +85,7 @@ TEST(Grhjc, OnAxisTurnsXIntoY) {
     CMat H;
     field::GRHJC(RVec{0, 0, d}, RVec{0, 0, 0}, k, H);
     const double kd = double(k) * d;
-    const cd h = -cd(1, kd) * std::exp(cd(0, -kd)) / (4 * kPi * d * d);
+    const cd h = -cd(1, kd) * std::exp(cd(0, -kd)) / (4 * PI * d * d);
     EXPECT_LT(close(at(H, 2, 1), h, std::abs(h)), 2e-5) << d;
     EXPECT_LT(close(at(H, 1, 2), -h, std::abs(h)), 2e-5) << d;
     for (int n : {0, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(H[n], cplx(0, 0)) << n;
@@ -131,8 +131,7 @@ TEST(Green, SwappingThePointsKeepsGAndReversesH) {
 
 TEST(Green, AgreesWithNumericalDerivatives) {
   for (const Geometry& c : kCases) {
-    const double x[3] = {double(c.R[0]) - c.r[0], double(c.R[1]) - c.r[1],
-                         double(c.R[2]) - c.r[2]};
+    const double x[3] = {double(c.R[0]) - c.r[0], double(c.R[1]) - c.r[1], double(c.R[2]) - c.r[2]};
     const double d = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
     const double k = c.k, h = 1e-3 * std::min(d, 1.0 / k);
     CMat G, H;
@@ -178,8 +177,7 @@ TEST(Grejc, ApplyMatchesMatrixThenProductToTheBit) {
     const RVec R = {pos(gen), pos(gen), pos(gen)};
     RVec r = {pos(gen), pos(gen), pos(gen)};
     if (n % 3 == 0) r[1] = R[1];  // in a common plane, as the dipoles are
-    const CVec p = {cplx(mom(gen), mom(gen)), cplx(mom(gen), 0.0f),
-                    cplx(0.0f, mom(gen))};
+    const CVec p = {cplx(mom(gen), mom(gen)), cplx(mom(gen), 0.0f), cplx(0.0f, mom(gen))};
     const float k = 1.0f + 20.0f * (mom(gen) + 1.0f);
     CMat G;
     CVec ref, fast;

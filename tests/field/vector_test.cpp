@@ -1,10 +1,10 @@
 // The vector and matrix routines: layout by columns, no conjugation, and the
 // geometric matrices of a source-to-field direction.
+#include "field/vector.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "field/vector.h"
 
 using field::CMat;
 using field::cplx;

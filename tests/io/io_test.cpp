@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -55,7 +55,7 @@ TEST(Fields, WrittenAsTheNotationSays) {
       {io::fixed(2.345678, 8, 2), "    2.35"},
       {io::fixed(-2.345678, 8, 2), "   -2.35"},
       {io::fixed(0.25, 6, 3), " 0.250"},
-      {io::fixed(0.5, 3, 2), ".50"},          // the optional zero gives way
+      {io::fixed(0.5, 3, 2), ".50"},  // the optional zero gives way
       {io::fixed(-0.5, 4, 2), "-.50"},
       {io::fixed(123456.0, 8, 2), "********"},
       {io::fixed(-12345.0, 8, 2), "********"},
@@ -230,7 +230,8 @@ TEST_F(IoTest, FileOpenOnAnotherStreamIsNotOverwritten) {
     io::open_output(io::PLOT_FILE, dir_ + "/./run.out");
     FAIL();
   } catch (const io::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("open as the listing file"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("open as the listing file"), std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(1, io::read_int(io::PARAMETER_FILE, "n"));  // still readable
   io::close(io::LISTING_FILE);

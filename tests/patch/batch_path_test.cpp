@@ -39,14 +39,14 @@ void expect_same_bits(const CVec& want, const CVec& got, const std::string& wher
 struct Geometry {
   float x, y;
 };
-const Geometry SEPARATIONS[] = {{6.0f, 0.0f}, {0.0f, 5.5f},  {4.1f, 3.7f},
+const Geometry SEPARATIONS[] = {{6.0f, 0.0f},  {0.0f, 5.5f},  {4.1f, 3.7f},
                                 {-7.3f, 2.2f}, {3.0f, -9.0f}, {25.0f, 18.0f}};
 const float POLARIZATIONS[] = {0.0f, 1.0f, -1.0f, 0.5f};
 const int POINTS[] = {2, 3, 4, 5, 10, 11, 21, 101};
 
 std::string label(const Geometry& g, float p, int n) {
-  return "x=" + std::to_string(g.x) + " y=" + std::to_string(g.y) +
-         " p=" + std::to_string(p) + " Nint=" + std::to_string(n);
+  return "x=" + std::to_string(g.x) + " y=" + std::to_string(g.y) + " p=" + std::to_string(p) +
+         " Nint=" + std::to_string(n);
 }
 
 // The largest counts cost the plain path most; they run with fewer
@@ -105,8 +105,8 @@ TEST(BatchPath, FieldsOfOnePatchEqualThePlainPathsToTheBit) {
   for (const RVec& P : points) {
     for (float p : POLARIZATIONS) {
       for (int n : {2, 7, 12, 101}) {
-        const std::string where = "P=(" + std::to_string(P[0]) + "," + std::to_string(P[1]) +
-                                  "," + std::to_string(P[2]) + ") p=" + std::to_string(p) +
+        const std::string where = "P=(" + std::to_string(P[0]) + "," + std::to_string(P[1]) + "," +
+                                  std::to_string(P[2]) + ") p=" + std::to_string(p) +
                                   " Nint=" + std::to_string(n);
         CVec plain, batch;
         patch::RPNPAT_PLAIN(0.03f, 0.04f, 0.0025f, 4.8f, P, p, n, plain);

@@ -1,5 +1,7 @@
 // Patch kernel: two-port reduction, integration rules, table interpolation
 // and the rectangular perimeter current.
+#include "patch/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "patch/kernel.h"
 
 namespace {
 
@@ -42,8 +42,7 @@ const std::vector<SimpCase>& simp_cases() {
       {"u^2 N=3 Simpson exact", {0, 1, 4}, 1.0f, 8.0 / 3.0},
       {"u^2 N=4 trapezoid", {0, 1, 4, 9}, 1.0f, 9.5},
       // Simpson is exact for cubics: u^3 on [0, 3] at h = 0.5 is 81/4.
-      {"u^3 N=7 Simpson exact", {0, 0.125f, 1, 3.375f, 8, 15.625f, 27}, 0.5f,
-       81.0 / 4.0},
+      {"u^3 N=7 Simpson exact", {0, 0.125f, 1, 3.375f, 8, 15.625f, 27}, 0.5f, 81.0 / 4.0},
       // Trapezoid of u^3 on [0, 3] at h = 1: (0 + 2 (1 + 8) + 27) / 2.
       {"u^3 N=4 trapezoid", {0, 1, 8, 27}, 1.0f, 22.5},
   };
@@ -56,8 +55,7 @@ TEST(Csimp, SimpsonForOddTrapezoidForEvenCounts) {
     const std::vector<cplx> F = samples(c);
     const cplx r = patch::CSIMP(F.data(), static_cast<int>(F.size()), c.h);
     EXPECT_NEAR(r.real(), c.expected, 1e-5 * (1.0 + std::fabs(c.expected)));
-    EXPECT_NEAR(r.imag(), -2.0 * c.expected,
-                2e-5 * (1.0 + std::fabs(c.expected)));
+    EXPECT_NEAR(r.imag(), -2.0 * c.expected, 2e-5 * (1.0 + std::fabs(c.expected)));
   }
 }
 
@@ -171,10 +169,8 @@ TEST(Alinp, PicksTheWindowAroundXInAscendingAndDescendingTables) {
       {6.5, 3, 4, 4},  // above X(N - 1): the last three
       {9.0, 3, 4, 4},  // above the table: extrapolates from the last three
       {3.5, 5, 1, 0},  // five points: X(2) .. X(6)
-      {1.2, 5, 0, 0},
-      {6.8, 5, 2, 2},
-      {3.5, 2, 2, 2},  // two points: X(3), X(4)
-      {3.5, 4, 1, 1},  // four points: X(2) .. X(5)
+      {1.2, 5, 0, 0}, {6.8, 5, 2, 2}, {3.5, 2, 2, 2},  // two points: X(3), X(4)
+      {3.5, 4, 1, 1},                                  // four points: X(2) .. X(5)
   };
   std::vector<float> X, Y, Xr, Yr;
   for (double v : Xd) {
@@ -233,8 +229,7 @@ TEST(Yres, MatchesTheClosedFormOfTwoIdenticalLoadedPorts) {
 
     const cd g(c.G, 0.0), y(c.y.real(), c.y.imag());
     const cd D = 4.0 * g * g - y * y;
-    const double coupling =
-        10.0 * std::log10(4.0 * c.G * c.G * std::norm(y) / std::norm(D));
+    const double coupling = 10.0 * std::log10(4.0 * c.G * c.G * std::norm(y) / std::norm(D));
     EXPECT_NEAR(cpl, coupling, 1e-3);
     const cd YIN = g - y * y / (2.0 * g);
     EXPECT_NEAR(yin.real(), YIN.real(), 1e-5 * std::abs(YIN));
@@ -283,14 +278,11 @@ TEST(Rpperm, TangentialCurrentIsContinuousAtEveryCorner) {
     bool end2;
   };
   // (a/2, b/2), (-a/2, b/2), (-a/2, -b/2), (a/2, -b/2)
-  const Corner corners[] = {{1, true, 2, true},
-                            {2, false, 3, true},
-                            {3, false, 4, false},
-                            {4, true, 1, false}};
+  const Corner corners[] = {
+      {1, true, 2, true}, {2, false, 3, true}, {3, false, 4, false}, {4, true, 1, false}};
   for (float p : {0.0f, 1.0f, -1.0f, 0.5f, 2.0f}) {
     for (const Corner& c : corners) {
-      SCOPED_TRACE(testing::Message()
-                   << "p = " << p << ", edges " << c.k1 << " and " << c.k2);
+      SCOPED_TRACE(testing::Message() << "p = " << p << ", edges " << c.k1 << " and " << c.k2);
       const float len1 = (c.k1 % 2 == 1) ? b : a;
       const float len2 = (c.k2 % 2 == 1) ? b : a;
       patch::RVec R1, R2;
@@ -298,8 +290,7 @@ TEST(Rpperm, TangentialCurrentIsContinuousAtEveryCorner) {
       const cplx i2 = tangential(c.end2 ? len2 : 0.0f, a, b, c.k2, p, R2);
       EXPECT_NEAR(R1[0], R2[0], 1e-7);
       EXPECT_NEAR(R1[1], R2[1], 1e-7);
-      EXPECT_NEAR(std::abs(i1), (p == 0.0f) ? 1.0 : std::sqrt((1 + p * p) / 2.0),
-                  1e-5);
+      EXPECT_NEAR(std::abs(i1), (p == 0.0f) ? 1.0 : std::sqrt((1 + p * p) / 2.0), 1e-5);
       EXPECT_NEAR(i1.real(), i2.real(), 1e-5);
       EXPECT_NEAR(i1.imag(), i2.imag(), 1e-5);
     }
@@ -316,7 +307,7 @@ TEST(Rpperm, PointsAndCurrentsOfTheResonantAndOrthogonalModes) {
     double Rx, Ry;
     cd Vx, Vy;
   };
-  const double sx = std::sin(PI * 0.01 / 0.04);    // x = a/4
+  const double sx = std::sin(PI * 0.01 / 0.04);     // x = a/4
   const double sy = std::sin(PI * -0.0075 / 0.03);  // y = -b/4
   const Case cases[] = {
       // edge 2 in its middle: no current of the resonant mode
@@ -332,8 +323,7 @@ TEST(Rpperm, PointsAndCurrentsOfTheResonantAndOrthogonalModes) {
       {1, 0.0075f, 0.5f, 0.02, -0.0075, cd(0, 0), cd(1, 0.5 * sy) / r2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "edge " << c.k << ", t = " << c.t
-                                    << ", p = " << c.p);
+    SCOPED_TRACE(testing::Message() << "edge " << c.k << ", t = " << c.t << ", p = " << c.p);
     patch::RVec R;
     patch::CVec V;
     patch::RPPERM(c.t, a, b, R, V, c.k, c.p);

@@ -1,5 +1,7 @@
 // Rectangular-patch model: Gauss-Legendre rules, the self-conductance and
 // the mutual admittance of two patches.
+#include "patch/rect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "patch/kernel.h"
-#include "patch/rect.h"
 
 namespace {
 
@@ -126,11 +127,9 @@ TEST(Mpprd, AgreesWithAnIndependentQuadratureOfThePatternIntegral) {
   struct Case {
     float W, L, f;
   };
-  const Case cases[] = {{4.0f, 3.0f, 4.8f}, {1.5f, 1.4f, 10.0f},
-                        {6.0f, 2.0f, 3.0f}};
+  const Case cases[] = {{4.0f, 3.0f, 4.8f}, {1.5f, 1.4f, 10.0f}, {6.0f, 2.0f, 3.0f}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "W " << c.W << " L " << c.L << " f "
-                                    << c.f);
+    SCOPED_TRACE(testing::Message() << "W " << c.W << " L " << c.L << " f " << c.f);
     float G = 0.0f;
     patch::MPPRD(c.W, c.L, c.f, G);
     const double ref = conductance_reference(c.W, c.L, c.f);
@@ -198,8 +197,7 @@ std::vector<PerimeterPoint> perimeter(double a, double b, double p, int n) {
 
 // Y21 = 2 j omega eps0 times the double sum of V2 . G . V1 over both
 // perimeters, with the free-space dyadic Green's function in closed form.
-cd mutual_reference(double L, double W, double f, double x, double y, int n,
-                    double p) {
+cd mutual_reference(double L, double W, double f, double x, double y, int n, double p) {
   const double a = 0.01 * L, b = 0.01 * W;
   const double k = 2 * PI * f / 0.2997925;
   const double oe = 2 * PI * f * 0.008854185;
@@ -244,14 +242,13 @@ TEST(Rmutal, MatchesAnIndependentDoubleSumWithSimpsonOrTrapezoid) {
   };
   // Odd counts integrate every edge of both patches by Simpson's rule, even
   // ones by the trapezoidal rule.
-  const Case cases[] = {{6.0f, 0.0f, 5, 0.0f},  {6.0f, 0.0f, 6, 0.0f},
-                        {0.0f, 7.0f, 7, 0.0f},  {0.0f, 7.0f, 4, 1.0f},
-                        {5.0f, 6.0f, 9, -1.0f}, {-4.5f, 5.0f, 8, 0.5f},
+  const Case cases[] = {{6.0f, 0.0f, 5, 0.0f},  {6.0f, 0.0f, 6, 0.0f},  {0.0f, 7.0f, 7, 0.0f},
+                        {0.0f, 7.0f, 4, 1.0f},  {5.0f, 6.0f, 9, -1.0f}, {-4.5f, 5.0f, 8, 0.5f},
                         {12.0f, -3.0f, 3, 1.0f}};
   const float L = 3.0f, W = 4.0f, f = 4.8f, G = 0.0025f;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") Nint "
-                                    << c.n << " p " << c.p);
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x << ", " << c.y << ") Nint " << c.n << " p " << c.p);
     const cplx y = patch::RMUTAL(L, W, G, L, W, f, c.x, c.y, c.n, c.p);
     const cd ref = mutual_reference(L, W, f, c.x, c.y, c.n, c.p);
     EXPECT_LT(rel(y, ref), 1e-4) << y << " vs " << ref;
@@ -281,8 +278,8 @@ TEST(Rmutal, ScalingPatchAndSeparationWithTheWavelengthChangesNothing) {
   struct Case {
     float x, y, p;
   };
-  const Case cases[] = {{6.0f, 0.0f, 0.0f}, {0.0f, 6.0f, 0.0f},
-                        {5.0f, 4.0f, 1.0f}, {9.0f, -2.0f, -1.0f}};
+  const Case cases[] = {
+      {6.0f, 0.0f, 0.0f}, {0.0f, 6.0f, 0.0f}, {5.0f, 4.0f, 1.0f}, {9.0f, -2.0f, -1.0f}};
   const float L = 3.0f, W = 4.0f, f = 4.8f;
   float G1 = 0.0f, G10 = 0.0f;
   patch::MPPRD(W, L, f, G1);
@@ -290,8 +287,8 @@ TEST(Rmutal, ScalingPatchAndSeparationWithTheWavelengthChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") p " << c.p);
     const cplx y1 = patch::RMUTAL(L, W, G1, L, W, f, c.x, c.y, 11, c.p);
-    const cplx y10 = patch::RMUTAL(10 * L, 10 * W, G10, 10 * L, 10 * W, f / 10,
-                                   10 * c.x, 10 * c.y, 11, c.p);
+    const cplx y10 =
+        patch::RMUTAL(10 * L, 10 * W, G10, 10 * L, 10 * W, f / 10, 10 * c.x, 10 * c.y, 11, c.p);
     EXPECT_LT(rel(y10 / G10, y1 / G1), 1e-4);
     EXPECT_NEAR(coupling_db(G10, y10), coupling_db(G1, y1), 1e-3);
   }
@@ -318,9 +315,7 @@ TEST(Rmutal, QuarterTurnOfASquarePairSwapsTheTwoModes) {
 
 TEST(Rmutal, RefusesPointCountsOutsideTwoToHundredOne) {
   for (int n : {1, 0, -3, 102}) {
-    EXPECT_THROW(patch::RMUTAL(3, 4, 0.0025f, 3, 4, 4.8f, 6, 0, n, 0),
-                 std::invalid_argument)
-        << n;
+    EXPECT_THROW(patch::RMUTAL(3, 4, 0.0025f, 3, 4, 4.8f, 6, 0, n, 0), std::invalid_argument) << n;
     patch::CVec H;
     EXPECT_THROW(patch::RPNPAT(0.03f, 0.04f, 0.0025f, 4.8f, {0.06f, 0, 0}, 0, n, H),
                  std::invalid_argument)

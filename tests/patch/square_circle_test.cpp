@@ -5,8 +5,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,7 @@ using testsupport::SQ_RT;
 using testsupport::SQ_X;
 
 // Quadratic through rows first..first+2 (1-based), evaluated at x.
-double quadratic(const std::vector<double>& X, const std::vector<double>& Y, int first,
-                 double x) {
+double quadratic(const std::vector<double>& X, const std::vector<double>& Y, int first, double x) {
   double sum = 0;
   for (int j = 0; j < 3; ++j) {
     double term = Y[first - 1 + j];
@@ -73,12 +72,9 @@ struct WindowCase {
 
 TEST(SelfTermTables, InterpolatesAndExtrapolatesThroughTheRightRows) {
   const WindowCase cases[] = {
-      {"square inside", true, 0.31, 11, 10},
-      {"square below", true, 0.05, 1, 2},
-      {"square above", true, 0.60, 20, 19},
-      {"circle inside", false, 0.215, 16, 15},
-      {"circle below", false, 0.03, 1, 2},
-      {"circle above", false, 0.36, 23, 22},
+      {"square inside", true, 0.31, 11, 10}, {"square below", true, 0.05, 1, 2},
+      {"square above", true, 0.60, 20, 19},  {"circle inside", false, 0.215, 16, 15},
+      {"circle below", false, 0.03, 1, 2},   {"circle above", false, 0.36, 23, 22},
   };
   for (const auto& c : cases) {
     const auto& X = c.square ? SQ_X : CI_X;
@@ -129,19 +125,16 @@ TEST(Overlap, OutlinesThatMeetAreFlagged) {
     bool meet;
   };
   const Case cases[] = {
-      {true, 2.0f, 2.0f, 0.0f, true},      // edges touch
-      {true, 2.0f, 2.001f, 0.0f, false},
-      {true, 2.0f, -2.0f, -2.0f, true},    // corners touch
-      {true, 2.0f, 1.5f, 2.1f, false},
-      {true, 2.0f, 1.9f, -1.5f, true},
-      {false, 1.0f, 2.0f, 0.0f, true},     // rims touch
-      {false, 1.0f, 0.0f, -2.01f, false},
-      {false, 1.0f, 1.4f, 1.4f, true},     // 1.98 apart
-      {false, 1.0f, 1.5f, 1.4f, false},    // 2.05 apart: a square would meet
+      {true, 2.0f, 2.0f, 0.0f, true},                                        // edges touch
+      {true, 2.0f, 2.001f, 0.0f, false},  {true, 2.0f, -2.0f, -2.0f, true},  // corners touch
+      {true, 2.0f, 1.5f, 2.1f, false},    {true, 2.0f, 1.9f, -1.5f, true},
+      {false, 1.0f, 2.0f, 0.0f, true},                                      // rims touch
+      {false, 1.0f, 0.0f, -2.01f, false}, {false, 1.0f, 1.4f, 1.4f, true},  // 1.98 apart
+      {false, 1.0f, 1.5f, 1.4f, false},  // 2.05 apart: a square would meet
   };
   for (const auto& c : cases) {
-    const bool got = c.square ? mcsqr::patches_meet(c.size, c.x, c.y)
-                              : mccirc::patches_meet(c.size, c.x, c.y);
+    const bool got =
+        c.square ? mcsqr::patches_meet(c.size, c.x, c.y) : mccirc::patches_meet(c.size, c.x, c.y);
     EXPECT_EQ(got, c.meet) << (c.square ? "square " : "disc ") << c.x << "," << c.y;
   }
 }
@@ -184,7 +177,7 @@ TEST(CPPERM, RimCurrentAtZeroAndQuarterTurn) {
 struct Sample {
   double x, y;  // metres, patch centre at the origin
   cd vx, vy;
-  double w;     // quadrature weight
+  double w;  // quadrature weight
 };
 
 // Weights of the composite Simpson rule (odd n) or trapezoid rule (even n).
@@ -206,10 +199,10 @@ std::vector<Sample> disc_samples(double a, int n, double p) {
   std::vector<Sample> out;
   for (int i = 0; i < n; ++i) {
     const double phi = i * 2 * PI / (n - 1);
-    const cd mode = p == 0 ? cd(std::cos(phi), 0)
-                           : cd(std::cos(phi), p * std::sin(phi)) / std::sqrt(2.0);
-    out.push_back({a * std::cos(phi), a * std::sin(phi), -mode * std::sin(phi),
-                   mode * std::cos(phi), w[i]});
+    const cd mode =
+        p == 0 ? cd(std::cos(phi), 0) : cd(std::cos(phi), p * std::sin(phi)) / std::sqrt(2.0);
+    out.push_back(
+        {a * std::cos(phi), a * std::sin(phi), -mode * std::sin(phi), mode * std::cos(phi), w[i]});
   }
   return out;
 }
@@ -246,8 +239,8 @@ std::vector<Sample> square_samples(double a, int n, double p) {
   return out;
 }
 
-cd reaction(const std::vector<Sample>& src, const std::vector<Sample>& obs, double f,
-            double x_cm, double y_cm) {
+cd reaction(const std::vector<Sample>& src, const std::vector<Sample>& obs, double f, double x_cm,
+            double y_cm) {
   const double k = 2 * PI * f / 0.2997925;
   const double weps = 2 * PI * f * 0.008854185;
   cd sum = 0;
@@ -288,8 +281,8 @@ float coupling_db(float G, cplx y21) {
 constexpr float F = 3.0f;
 
 TEST(MutualAdmittance, SimpsonAndTrapezoidRulesMatchAnIndependentSum) {
-  const float sq_side = 3.0f;   // cm
-  const float disc_r = 1.9f;    // cm
+  const float sq_side = 3.0f;  // cm
+  const float disc_r = 1.9f;   // cm
   for (int n : {5, 4}) {
     for (float p : {0.0f, 1.0f, -1.0f}) {
       const std::string tag = "Nint " + std::to_string(n) + " p " + std::to_string(p);
@@ -312,11 +305,9 @@ TEST(MutualAdmittance, SimpsonAndTrapezoidRulesMatchAnIndependentSum) {
 TEST(MutualAdmittance, DifferentSizesUseEachPatchItsOwnContour) {
   const int n = 7;
   const float p = 1.0f;
-  const cd sq = reaction(square_samples(0.028, n, p), square_samples(0.035, n, p), F, 5.0,
-                         1.0);
+  const cd sq = reaction(square_samples(0.028, n, p), square_samples(0.035, n, p), F, 5.0, 1.0);
   expect_close(mcsqr::SMUTAL(2.8f, 3.5f, F, 5.0f, 1.0f, n, p), sq, 1e-4, "square");
-  const cd ci = reaction(disc_samples(0.016, n, p), disc_samples(0.021, n, p), F, 1.0,
-                         4.5);
+  const cd ci = reaction(disc_samples(0.016, n, p), disc_samples(0.021, n, p), F, 1.0, 4.5);
   expect_close(mccirc::CMUTAL(1.6f, 2.1f, F, 1.0f, 4.5f, n, p), ci, 1e-4, "disc");
 }
 
@@ -394,10 +385,9 @@ cd far_field_y21(double a, double f, double D, double alpha, double p) {
   const double weps = 2 * PI * f * 0.008854185;
   const double ka = k * a;
   const double pattern = PI * a * (std::cyl_bessel_j(0.0, ka) - std::cyl_bessel_j(2.0, ka));
-  const cd W = p == 0 ? cd(std::cos(alpha), 0)
-                      : cd(std::cos(alpha), p * std::sin(alpha)) / std::sqrt(2.0);
-  return cd(0, 2 * weps) * std::exp(cd(0, -k * D)) / (4 * PI * D) * pattern * pattern * W *
-         W;
+  const cd W =
+      p == 0 ? cd(std::cos(alpha), 0) : cd(std::cos(alpha), p * std::sin(alpha)) / std::sqrt(2.0);
+  return cd(0, 2 * weps) * std::exp(cd(0, -k * D)) / (4 * PI * D) * pattern * pattern * W * W;
 }
 
 TEST(MutualAdmittance, DistantDiscsFallOffAsTheirFarFieldPatternsPredict) {
@@ -411,10 +401,10 @@ TEST(MutualAdmittance, DistantDiscsFallOffAsTheirFarFieldPatternsPredict) {
   auto ratio = [&](const Case& c, double D_wavelengths) {
     const double D_cm = D_wavelengths * lambda_cm;
     const double alpha = c.alpha_deg * PI / 180;
-    const cplx got = mccirc::CMUTAL(static_cast<float>(a_cm), static_cast<float>(a_cm), F,
-                                    static_cast<float>(D_cm * std::cos(alpha)),
-                                    static_cast<float>(D_cm * std::sin(alpha)), 41,
-                                    static_cast<float>(c.p));
+    const cplx got =
+        mccirc::CMUTAL(static_cast<float>(a_cm), static_cast<float>(a_cm), F,
+                       static_cast<float>(D_cm * std::cos(alpha)),
+                       static_cast<float>(D_cm * std::sin(alpha)), 41, static_cast<float>(c.p));
     return cd(got.real(), got.imag()) / far_field_y21(0.01 * a_cm, F, 0.01 * D_cm, alpha, c.p);
   };
   for (const auto& c : cases) {
@@ -477,8 +467,8 @@ TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
       for (float p : {0.0f, -1.0f}) {
         const float a1 = square ? 3.1f : 1.8f, a2 = square ? 2.9f : 2.0f;
         const float x = 5.5f, y = -2.5f;
-        const float h = (square ? 0.01f * a2 : 2.0f * 3.141593f * 0.01f * a2) /
-                        static_cast<float>(n - 1);
+        const float h =
+            (square ? 0.01f * a2 : 2.0f * 3.141593f * 0.01f * a2) / static_cast<float>(n - 1);
         cplx sum(0.0f, 0.0f);
         for (int k = 1; k <= (square ? 4 : 1); ++k) {
           std::vector<cplx> samples(n);
@@ -506,11 +496,10 @@ TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
         const float G = square ? mcsqr::RRADCN(0.01f * a1 / (0.2997925f / F))
                                : mccirc::CRADCN(0.01f * a1 / (0.2997925f / F));
         const cplx plain = square ? -sum / (1.0f / std::sqrt(G)) : -sum / std::sqrt(1.0f / G);
-        const cplx fast = square ? mcsqr::SMUTAL(a1, a2, F, x, y, n, p)
-                                 : mccirc::CMUTAL(a1, a2, F, x, y, n, p);
-        EXPECT_TRUE(same_bits(plain, fast))
-            << (square ? "square" : "disc") << " Nint " << n << " p " << p << ": " << plain
-            << " vs " << fast;
+        const cplx fast =
+            square ? mcsqr::SMUTAL(a1, a2, F, x, y, n, p) : mccirc::CMUTAL(a1, a2, F, x, y, n, p);
+        EXPECT_TRUE(same_bits(plain, fast)) << (square ? "square" : "disc") << " Nint " << n
+                                            << " p " << p << ": " << plain << " vs " << fast;
       }
     }
   }

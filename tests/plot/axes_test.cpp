@@ -11,9 +11,8 @@
 
 #include "io/io.h"
 #include "plot/state.h"
-#include "tests/support/e2e.h"
-
 #include "tests/plot/plot_files.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -60,8 +59,10 @@ GridCount count_grid(const std::vector<Move>& m) {
   GridCount g;
   for (std::size_t i = 5; i + 1 < m.size(); i += 2) {
     if (m[i].pen != 'U' || m[i + 1].pen != 'D') break;
-    if (m[i].x == m[i + 1].x) ++g.vertical;
-    else if (m[i].y == m[i + 1].y) ++g.horizontal;
+    if (m[i].x == m[i + 1].x)
+      ++g.vertical;
+    else if (m[i].y == m[i + 1].y)
+      ++g.horizontal;
   }
   return g;
 }
@@ -94,11 +95,11 @@ TEST_F(AxesTest, GridLineLimit) {
     bool message;
   };
   const Case cases[] = {
-      {1, 99, 1, 5, 99, 5, false},     // 99 lines: all drawn
-      {1, 100, 1, 5, 100, 0, true},    // exactly 100: drawn, then the message
-      {0, 10, 1, 5, 100, 0, true},     // zero increment runs into the limit
-      {-1, 10, 1, 5, 0, 5, false},     // wrong sign: no vertical lines
-      {2, 10, 1, 100, 5, 100, true},   // the limit on the horizontal lines
+      {1, 99, 1, 5, 99, 5, false},    // 99 lines: all drawn
+      {1, 100, 1, 5, 100, 0, true},   // exactly 100: drawn, then the message
+      {0, 10, 1, 5, 100, 0, true},    // zero increment runs into the limit
+      {-1, 10, 1, 5, 0, 5, false},    // wrong sign: no vertical lines
+      {2, 10, 1, 100, 5, 100, true},  // the limit on the horizontal lines
   };
   for (const auto& c : cases) {
     console_.str("");
@@ -141,8 +142,10 @@ Ticks x_ticks(const std::vector<Move>& m) {
   Ticks t;
   for (std::size_t i = 2; i + 1 < m.size(); i += 2) {
     if (m[i].pen != 'U' || m[i + 1].pen != 'D') break;
-    if (m[i + 1].y == plotter(1.2)) t.major.push_back(m[i + 1].x);
-    else if (m[i + 1].y == plotter(1.1)) t.minor.push_back(m[i + 1].x);
+    if (m[i + 1].y == plotter(1.2))
+      t.major.push_back(m[i + 1].x);
+    else if (m[i + 1].y == plotter(1.1))
+      t.minor.push_back(m[i + 1].x);
   }
   return t;
 }
@@ -153,13 +156,13 @@ TEST_F(AxesTest, MajorAndMinorTicksFollowTheIncrement) {
     int majors, divisions;  // divisions of each major interval
   };
   const Case cases[] = {
-      {0, 2, 10, 6, 4},    {0, 0.5f, 5, 11, 5},  {0, 1, 10, 11, 10},  {0, 1.5f, 9, 7, 10},
-      {0, 2.5f, 10, 5, 5}, {0, 3, 9, 4, 6},      {0, 3.5f, 7, 3, 7},  {0, 20, 100, 6, 4},
-      {0, 0.25f, 1, 5, 5}, {0, 7, 21, 4, 7},     {0, 0.1f, 0.5f, 6, 10},
-      {10, -2, 0, 6, 4},   // reversed axis
-      {0, 0, 10, 0, 1},    // zero increment: no ticks
-      {0, -2, 10, 0, 1},   // wrong sign: no ticks
-      {0, 4, 2, 1, 1},     // one major tick only
+      {0, 2, 10, 6, 4},    {0, 0.5f, 5, 11, 5},    {0, 1, 10, 11, 10},
+      {0, 1.5f, 9, 7, 10}, {0, 2.5f, 10, 5, 5},    {0, 3, 9, 4, 6},
+      {0, 3.5f, 7, 3, 7},  {0, 20, 100, 6, 4},     {0, 0.25f, 1, 5, 5},
+      {0, 7, 21, 4, 7},    {0, 0.1f, 0.5f, 6, 10}, {10, -2, 0, 6, 4},  // reversed axis
+      {0, 0, 10, 0, 1},                                                // zero increment: no ticks
+      {0, -2, 10, 0, 1},                                               // wrong sign: no ticks
+      {0, 4, 2, 1, 1},                                                 // one major tick only
   };
   for (const auto& c : cases) {
     path_ = plottest::open_plot("ticks");
@@ -258,14 +261,14 @@ TEST_F(AxesTest, LabelDigitsAndDecimalsComeFromTheAxis) {
     std::vector<std::string> x;
   };
   const Case cases[] = {
-      {0, 0.5f, 2, 1, {"0 ", "0.5 ", "1 ", "1.5 ", "2 "}},  // 1 decimal
-      {0, 1, 3, 1, {"0 ", "1 ", "2 ", "3 "}},               // decimal drops
+      {0, 0.5f, 2, 1, {"0 ", "0.5 ", "1 ", "1.5 ", "2 "}},   // 1 decimal
+      {0, 1, 3, 1, {"0 ", "1 ", "2 ", "3 "}},                // decimal drops
       {0, 10, 50, 1, {" 0", "10", "20", "30", "40", "50"}},  // no decimals
       {0, 0.1f, 0.3f, 1, {"0 ", "0.1 ", "0.2 ", "0.3 "}},    // an end at 0
       {-4, 2, 4, 1, {"-4", "-2", "0 ", "2 ", "4 "}},
       {0, 0.02f, 0.1f, 100, {" 0", " 2", " 4", " 6", " 8", "10"}},  // multiplier
-      {0, 2, 9, 1, {"0 ", "2 ", "4 ", "6 ", "8 "}},  // stops short of 10
-      {10, -2, 0, 1, {"10", " 8", " 6", " 4", " 2", " 0"}},  // reversed axis
+      {0, 2, 9, 1, {"0 ", "2 ", "4 ", "6 ", "8 "}},                 // stops short of 10
+      {10, -2, 0, 1, {"10", " 8", " 6", " 4", " 2", " 0"}},         // reversed axis
   };
   for (const auto& c : cases) {
     path_ = plottest::open_plot("labels");

@@ -13,10 +13,8 @@
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/state.h"
-#include "tests/support/e2e.h"
-
 #include "tests/plot/plot_files.h"
-
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -65,8 +63,8 @@ struct FloatSpline {
     plot::SPLINP(x.data(), y.data(), static_cast<int>(x.size()), b.data(), c.data(), d.data());
   }
   float at(float u, float& slope) const {
-    return plot::SPEVP(x.data(), y.data(), b.data(), c.data(), d.data(),
-                       static_cast<int>(x.size()), u, slope);
+    return plot::SPEVP(x.data(), y.data(), b.data(), c.data(), d.data(), static_cast<int>(x.size()),
+                       u, slope);
   }
 };
 
@@ -131,8 +129,8 @@ TEST(Spline, AgreesWithAnIndependentNaturalSplineOnSmoothData) {
       worst_cos = std::max(worst_cos, std::fabs(slope - std::cos(u)));
     }
   }
-  EXPECT_LT(worst_ref, 2e-6);   // single-precision rounding only
-  EXPECT_LT(worst_sin, 1e-5);   // (pi/20)^4 / 384 is about 1.6e-6
+  EXPECT_LT(worst_ref, 2e-6);  // single-precision rounding only
+  EXPECT_LT(worst_sin, 1e-5);  // (pi/20)^4 / 384 is about 1.6e-6
   EXPECT_LT(worst_cos, 2e-4);
   // Knots are interpolated; beyond the data the end cubic runs on.
   float slope = 0;
@@ -146,9 +144,8 @@ TEST(Plimit, ClampsToTheAxisRangeInEitherDirection) {
     float v, start, stop, scale, want;
   };
   const Case cases[] = {
-      {5, 0, 10, 1, 5},   {-1, 0, 10, 1, 0},  {11, 0, 10, 1, 10},
-      {5, 10, 0, -1, 5},  {11, 10, 0, -1, 10}, {-1, 10, 0, -1, 0},
-      {0, 0, 10, 1, 0},   {10, 10, 0, -1, 10},
+      {5, 0, 10, 1, 5},    {-1, 0, 10, 1, 0},  {11, 0, 10, 1, 10}, {5, 10, 0, -1, 5},
+      {11, 10, 0, -1, 10}, {-1, 10, 0, -1, 0}, {0, 0, 10, 1, 0},   {10, 10, 0, -1, 10},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.want, plot::PLIMIT(c.v, c.start, c.stop, c.scale))
@@ -207,12 +204,12 @@ TEST_F(RaplcTest, NothingDrawnAfterTheFirstPointWithoutIntervals) {
     std::size_t moves;
   };
   const Case cases[] = {
-      {{2}, {2}, 4, 1, 1},              // one point: a pen-up move only
+      {{2}, {2}, 4, 1, 1},               // one point: a pen-up move only
       {{0, 2, 4}, {1, 2, 1}, -1, 1, 1},  // steps below 0
       {{0, 2, 4}, {1, 2, 1}, -5, 3, 1},
-      {{0, 2, 4}, {1, 2, 1}, 2, 0, 0},   // pattern below 1: no moves at all
+      {{0, 2, 4}, {1, 2, 1}, 2, 0, 0},  // pattern below 1: no moves at all
       {{0, 2, 4}, {1, 2, 1}, 2, -2, 0},
-      {{}, {}, 2, 1, 0},                 // an empty sweep
+      {{}, {}, 2, 1, 0},  // an empty sweep
   };
   for (const auto& c : cases) {
     plot::PLOTIF.XPERU = 0;

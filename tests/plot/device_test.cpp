@@ -63,9 +63,12 @@ class DeviceTest : public ::testing::Test {
 std::string pens(const std::vector<std::string>& recs) {
   std::string s;
   for (const auto& r : recs) {
-    if (r.rfind("PD;PA", 0) == 0) s += 'D';
-    else if (r.rfind("PU;PA", 0) == 0) s += 'U';
-    else s += '?';
+    if (r.rfind("PD;PA", 0) == 0)
+      s += 'D';
+    else if (r.rfind("PU;PA", 0) == 0)
+      s += 'U';
+    else
+      s += '?';
   }
   return s;
 }
@@ -79,12 +82,9 @@ TEST_F(DeviceTest, MoveRecordsMapInchesToPlotterUnits) {
     const char* record;
   };
   const Case cases[] = {
-      {1, 10.0f, 10.0f, "PD;PA 10161, 10161;"},
-      {-1, 0.0f, 0.0f, "PU;PA     0,     0;"},
-      {1, -1.0f, 0.5f, "PD;PA -1016,   508;"},
-      {-1, 1.5f, 1.2f, "PU;PA  1524,  1219;"},
-      {1, 9.0f, 6.2f, "PD;PA  9144,  6298;"},
-      {1, 2.0f, 2.0f, "PD;PA  2032,  2032;"},
+      {1, 10.0f, 10.0f, "PD;PA 10161, 10161;"}, {-1, 0.0f, 0.0f, "PU;PA     0,     0;"},
+      {1, -1.0f, 0.5f, "PD;PA -1016,   508;"},  {-1, 1.5f, 1.2f, "PU;PA  1524,  1219;"},
+      {1, 9.0f, 6.2f, "PD;PA  9144,  6298;"},   {1, 2.0f, 2.0f, "PD;PA  2032,  2032;"},
   };
   std::string p = open_plot();
   for (const auto& c : cases) plot::MOVEAP(c.iud, c.x, c.y);
@@ -179,16 +179,22 @@ TEST_F(DeviceTest, InitialiseWithPenOneAndQueryForm) {
   plot::MOVEAP(1, 1.0f, 1.0f);
   // Another scale: P1 = (100, 200), P2 = (100 + 9999, 200 + 9999/2) maps plot
   // units one to one in x and two to one in y.
-  x1 = 100; y1 = 200; x2 = 10099; y2 = 200 + 4999;
+  x1 = 100;
+  y1 = 200;
+  x2 = 10099;
+  y2 = 200 + 4999;
   plot::SPLOT(-3, x1, y1, x2, y2);
   plot::MOVEAP(1, 1.0f, 1.0f);
   // A plot file cannot answer the scaling-point query.
-  x1 = -1; y1 = 0; x2 = 10160; y2 = 10160;
+  x1 = -1;
+  y1 = 0;
+  x2 = 10160;
+  y2 = 10160;
   EXPECT_THROW(plot::SPLOT(-3, x1, y1, x2, y2), io::Error);
   auto recs = records_after_in(p);
   // 1000 plot units / (9999/4999 in single precision) = 499.95: 499.
-  const std::vector<std::string> want = {"IN;",  "SP1;", "PD;PA  1016,  1016;",
-                                         "IN;",  "PD;PA  1100,   699;", "IN;"};
+  const std::vector<std::string> want = {
+      "IN;", "SP1;", "PD;PA  1016,  1016;", "IN;", "PD;PA  1100,   699;", "IN;"};
   EXPECT_EQ(want, recs);
 }
 
@@ -214,9 +220,8 @@ TEST_F(DeviceTest, DashRunLeavesTheShortRestForTheNextCall) {
   plot::MOVEPP(1, 0.36f, 0.0f, 2);
   auto recs = records_after_in(p);
   const std::vector<std::string> want = {
-      "PU;PA     0,     0;", "PD;PA    50,     0;", "PU;PA   101,     0;",
-      "PD;PA   152,     0;", "PU;PA   203,     0;", "PD;PA   254,     0;",
-      "PU;PA   304,     0;"};
+      "PU;PA     0,     0;", "PD;PA    50,     0;", "PU;PA   101,     0;", "PD;PA   152,     0;",
+      "PU;PA   203,     0;", "PD;PA   254,     0;", "PU;PA   304,     0;"};
   ASSERT_EQ(want.size() + 1, recs.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], recs[i]);
   // 0.35 in is 355 plotter units nominally; the accumulated single-precision
@@ -269,11 +274,18 @@ TEST_F(DeviceTest, PointModeAdvancesOneSegmentPerPoint) {
     const char* pens;
   };
   const Case cases[] = {
-      {1, "DDDDDDDDDD"}, {2, "DUDUDUDUDU"}, {3, "DDUDDUDDUD"},
-      {4, "DDDUDDDUDD"}, {5, "DDUDUDDUDU"}, {6, "DDUDUDDDUD"},
-      {7, "DDUDUDUDDU"}, {8, "DDDDUDUDDD"}, {11, "DDDDUDUDDD"},
+      {1, "DDDDDDDDDD"},
+      {2, "DUDUDUDUDU"},
+      {3, "DDUDDUDDUD"},
+      {4, "DDDUDDDUDD"},
+      {5, "DDUDUDDUDU"},
+      {6, "DDUDUDDDUD"},
+      {7, "DDUDUDUDDU"},
+      {8, "DDDDUDUDDD"},
+      {11, "DDDDUDUDDD"},
       // No cycle below 1: drawn solid.
-      {0, "DDDDDDDDDD"}, {-3, "DDDDDDDDDD"},
+      {0, "DDDDDDDDDD"},
+      {-3, "DDDDDDDDDD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.npat);

@@ -35,23 +35,22 @@ TEST_P(NumbhTable, GivesTheLabelText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, NumbhTable,
-    ::testing::Values(
-        NumbhCase{2.5f, 1, 1, "2.5 "}, NumbhCase{10.0f, 2, 1, "10"},
-        NumbhCase{-0.25f, 1, 2, "-0.25 "}, NumbhCase{5.0f, 2, 0, " 5"},
-        NumbhCase{-5.0f, 2, 0, "-5"}, NumbhCase{-5.0f, 3, 0, "- 5 "},
-        NumbhCase{0.5f, 0, 1, "0.5 "}, NumbhCase{3.5f, 0, 1, "0.5 "},
-        NumbhCase{0.126f, 1, 2, "0.12"}, NumbhCase{0.12996f, 1, 2, "0.12"},
-        NumbhCase{0.129996f, 1, 2, "0.13"}, NumbhCase{1.50f, 1, 3, "1.5 "},
-        // Too few integer columns lose the leading digits.
-        NumbhCase{12.5f, 1, 1, "2.5 "},
-        // Largest label: sign, six integer columns, five decimals.
-        NumbhCase{-2345.03125f, 6, 5, "- 2345.03125"},
-        NumbhCase{999999.0f, 6, 0, "999999"},
-        // Out of the work field: asterisks from the integer columns.
-        NumbhCase{1.0e6f, 2, 1, "**.*"}, NumbhCase{-1.0e5f, 3, 0, "*** "},
-        // Columns outside the work field are clamped: NI to 0..6, ND to 0..5.
-        NumbhCase{123.25f, 9, 0, "   123"}, NumbhCase{-7.0f, -3, 0, "-0"},
-        NumbhCase{1.234567f, 1, 9, "1.23457 "}, NumbhCase{2.75f, 1, -2, "2 "}));
+    ::testing::Values(NumbhCase{2.5f, 1, 1, "2.5 "}, NumbhCase{10.0f, 2, 1, "10"},
+                      NumbhCase{-0.25f, 1, 2, "-0.25 "}, NumbhCase{5.0f, 2, 0, " 5"},
+                      NumbhCase{-5.0f, 2, 0, "-5"}, NumbhCase{-5.0f, 3, 0, "- 5 "},
+                      NumbhCase{0.5f, 0, 1, "0.5 "}, NumbhCase{3.5f, 0, 1, "0.5 "},
+                      NumbhCase{0.126f, 1, 2, "0.12"}, NumbhCase{0.12996f, 1, 2, "0.12"},
+                      NumbhCase{0.129996f, 1, 2, "0.13"}, NumbhCase{1.50f, 1, 3, "1.5 "},
+                      // Too few integer columns lose the leading digits.
+                      NumbhCase{12.5f, 1, 1, "2.5 "},
+                      // Largest label: sign, six integer columns, five decimals.
+                      NumbhCase{-2345.03125f, 6, 5, "- 2345.03125"},
+                      NumbhCase{999999.0f, 6, 0, "999999"},
+                      // Out of the work field: asterisks from the integer columns.
+                      NumbhCase{1.0e6f, 2, 1, "**.*"}, NumbhCase{-1.0e5f, 3, 0, "*** "},
+                      // Columns outside the work field are clamped: NI to 0..6, ND to 0..5.
+                      NumbhCase{123.25f, 9, 0, "   123"}, NumbhCase{-7.0f, -3, 0, "-0"},
+                      NumbhCase{1.234567f, 1, 9, "1.23457 "}, NumbhCase{2.75f, 1, -2, "2 "}));
 
 TEST(Numbh, ElementsAreConsecutivePairs) {
   plot::NumbhText txt;

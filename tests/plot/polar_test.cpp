@@ -23,7 +23,7 @@ using testsupport::crlf;
 using testsupport::make_temp_dir;
 using testsupport::read_file;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 // One move record read back: pen 'U' or 'D' and the position in inches (the
 // device writes trunc(trunc(1000 x) / s) plotter units).
@@ -32,7 +32,7 @@ struct Move {
   double x = 0, y = 0;
 };
 
-const double kScale = static_cast<double>(static_cast<float>(9999.0 / 10160.0));
+const double SCALE = static_cast<double>(static_cast<float>(9999.0 / 10160.0));
 
 bool parse_move(const std::string& rec, Move& m) {
   if (rec.size() != 19 || (rec.rfind("PU;PA", 0) != 0 && rec.rfind("PD;PA", 0) != 0)) {
@@ -42,14 +42,14 @@ bool parse_move(const std::string& rec, Move& m) {
   if (std::sscanf(rec.c_str() + 5, "%6d,%6d;", &px, &py) != 2) return false;
   m.pen = rec[1];
   // Middle of the interval that truncates to these plotter units.
-  m.x = (px + 0.5) * kScale / 1000.0;
-  m.y = (py + 0.5) * kScale / 1000.0;
+  m.x = (px + 0.5) * SCALE / 1000.0;
+  m.y = (py + 0.5) * SCALE / 1000.0;
   return true;
 }
 
 // Half a plotter unit of rounding plus one plot unit of truncation, and the
 // single-precision cosines.
-constexpr double kTol = 0.0025;
+constexpr double TOL = 0.0025;
 
 class PolarTest : public ::testing::Test {
  protected:
@@ -120,11 +120,9 @@ class PolarTest : public ::testing::Test {
   std::ostringstream console_;
 };
 
-double radius_of(const Move& m, double xc, double yc) {
-  return std::hypot(m.x - xc, m.y - yc);
-}
+double radius_of(const Move& m, double xc, double yc) { return std::hypot(m.x - xc, m.y - yc); }
 double angle_of(const Move& m, double xc, double yc) {
-  return std::atan2(m.y - yc, m.x - xc) * 180.0 / kPi;
+  return std::atan2(m.y - yc, m.x - xc) * 180.0 / PI;
 }
 // Difference of two angles in degrees, into -180 .. 180.
 double angle_diff(double a, double b) {
@@ -142,9 +140,8 @@ TEST(PolarMath, RelaBringsDifferencesIntoHalfATurn) {
     float a, b, want;
   };
   const Case cases[] = {
-      {350, 10, -20}, {10, 350, 20},  {-170, 170, 20}, {90, -90, -180},
-      {359, 0, -1},   {270, 0, -90},  {-90, 90, 180},  {0, -90, 90},
-      {30, 20, 10},   {-20, -30, 10}, {180, 0, 180},
+      {350, 10, -20}, {10, 350, 20}, {-170, 170, 20}, {90, -90, -180}, {359, 0, -1},  {270, 0, -90},
+      {-90, 90, 180}, {0, -90, 90},  {30, 20, 10},    {-20, -30, 10},  {180, 0, 180},
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(c.want, plot::RELA(c.a, c.b)) << c.a << " - " << c.b;
@@ -200,12 +197,12 @@ TEST_F(PolarTest, StraightCurveScalesAndClosing) {
     EXPECT_EQ('D', ms[1].pen);
     EXPECT_EQ('D', ms[2].pen);
     EXPECT_EQ('U', ms[3].pen);
-    EXPECT_NEAR(xc + rad, ms[0].x, kTol);
-    EXPECT_NEAR(yc, ms[0].y, kTol);
-    EXPECT_NEAR(xc, ms[1].x, kTol);
-    EXPECT_NEAR(yc + rad / 2, ms[1].y, 2e-3 + kTol);
-    EXPECT_NEAR(xc, ms[2].x, kTol);
-    EXPECT_NEAR(yc, ms[2].y, kTol);
+    EXPECT_NEAR(xc + rad, ms[0].x, TOL);
+    EXPECT_NEAR(yc, ms[0].y, TOL);
+    EXPECT_NEAR(xc, ms[1].x, TOL);
+    EXPECT_NEAR(yc + rad / 2, ms[1].y, 2e-3 + TOL);
+    EXPECT_NEAR(xc, ms[2].x, TOL);
+    EXPECT_NEAR(yc, ms[2].y, TOL);
     EXPECT_NEAR(ms[2].x, ms[3].x, 1e-9);
     EXPECT_NEAR(ms[2].y, ms[3].y, 1e-9);
   }
@@ -235,8 +232,8 @@ TEST_F(PolarTest, StraightCurveClosesAFullTurnEitherWay) {
     const Move& last = ms[ms.size() - 2];
     if (c.closed) {
       // Back to the first sample, and lifted there.
-      EXPECT_NEAR(ms[0].x, last.x, kTol);
-      EXPECT_NEAR(ms[0].y, last.y, kTol);
+      EXPECT_NEAR(ms[0].x, last.x, TOL);
+      EXPECT_NEAR(ms[0].y, last.y, TOL);
     } else {
       EXPECT_NEAR(0.0, angle_diff(c.th2, angle_of(last, 5.0, 4.0)), 0.1);
     }
@@ -257,9 +254,9 @@ TEST_F(PolarTest, InterpolatedCurveNodesAndSubSteps) {
     const char* what;
     float th1, th2, dth;
     int npat;
-    std::size_t skip;      // samples per node
-    double first, step;    // angles of the drawn points
-    std::size_t points;    // interpolated points
+    std::size_t skip;    // samples per node
+    double first, step;  // angles of the drawn points
+    std::size_t points;  // interpolated points
     bool closed;
   };
   const Case cases[] = {
@@ -287,9 +284,9 @@ TEST_F(PolarTest, InterpolatedCurveNodesAndSubSteps) {
     ASSERT_EQ(c.points + (c.closed ? 2 : 1), ms.size());
     for (std::size_t i = 0; i < c.points; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_NEAR(rad, radius_of(ms[i], xc, yc), 2 * kTol);
-      EXPECT_NEAR(0.0, angle_diff(c.first + static_cast<double>(i) * c.step,
-                                  angle_of(ms[i], xc, yc)),
+      EXPECT_NEAR(rad, radius_of(ms[i], xc, yc), 2 * TOL);
+      EXPECT_NEAR(0.0,
+                  angle_diff(c.first + static_cast<double>(i) * c.step, angle_of(ms[i], xc, yc)),
                   0.06);
     }
     EXPECT_EQ('U', ms.front().pen);
@@ -300,8 +297,8 @@ TEST_F(PolarTest, InterpolatedCurveNodesAndSubSteps) {
       // Closed on the start point at TH1 itself.
       const Move& s = ms[ms.size() - 2];
       EXPECT_EQ('D', s.pen);
-      EXPECT_NEAR(xc + rad, s.x, kTol);
-      EXPECT_NEAR(yc, s.y, kTol);
+      EXPECT_NEAR(xc + rad, s.x, TOL);
+      EXPECT_NEAR(yc, s.y, TOL);
     }
     EXPECT_EQ('U', ms.back().pen);
     EXPECT_NEAR(ms[c.points - 1].x, ms.back().x, 1e-9);
@@ -329,8 +326,8 @@ TEST_F(PolarTest, InterpolatedCurveFollowsTheCubicOfFourNeighbours) {
   for (std::size_t i = 10; i < 170; ++i) {
     const double theta = 0.5 * static_cast<double>(i + 1);
     const double r = 3.75 * cubic(theta);
-    EXPECT_NEAR(5.1 + r * std::cos(theta * kPi / 180), ms[i].x, kTol) << theta;
-    EXPECT_NEAR(4.0 + r * std::sin(theta * kPi / 180), ms[i].y, kTol) << theta;
+    EXPECT_NEAR(5.1 + r * std::cos(theta * PI / 180), ms[i].x, TOL) << theta;
+    EXPECT_NEAR(4.0 + r * std::sin(theta * PI / 180), ms[i].y, TOL) << theta;
   }
 }
 
@@ -346,10 +343,10 @@ TEST_F(PolarTest, ClosedCurveStartsFromNodeNAtItsOwnAngle) {
   plot::APPLP(0.0f, 359.0f, 1.0f, level, 1, 0.0f, 1, 3.75f, 5.1f, 4.0f, 0.0f);
   auto ms = moves(drawn(p));
   ASSERT_EQ(722u, ms.size());
-  EXPECT_NEAR(3.75, radius_of(ms[0], 5.1, 4.0), 2 * kTol);
-  EXPECT_NEAR(3.75, radius_of(ms[1], 5.1, 4.0), 2 * kTol);
+  EXPECT_NEAR(3.75, radius_of(ms[0], 5.1, 4.0), 2 * TOL);
+  EXPECT_NEAR(3.75, radius_of(ms[1], 5.1, 4.0), 2 * TOL);
   // The drawn point at 359 degrees is the sample at the centre.
-  EXPECT_NEAR(0.0, radius_of(ms[717], 5.1, 4.0), 2 * kTol);
+  EXPECT_NEAR(0.0, radius_of(ms[717], 5.1, 4.0), 2 * TOL);
 }
 
 TEST_F(PolarTest, CurvesRefuseGridsTheyCannotDraw) {
@@ -365,15 +362,11 @@ TEST_F(PolarTest, CurvesRefuseGridsTheyCannotDraw) {
                io::Error);
   // More samples asked for than given.
   std::vector<float> few(90, 0.0f);
-  EXPECT_THROW(plot::APPLP(0.0f, 90.0f, 1.0f, few, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f),
-               io::Error);
-  EXPECT_THROW(plot::APATQ(0.0f, 90.0f, 1.0f, few, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f),
-               io::Error);
+  EXPECT_THROW(plot::APPLP(0.0f, 90.0f, 1.0f, few, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f), io::Error);
+  EXPECT_THROW(plot::APATQ(0.0f, 90.0f, 1.0f, few, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f), io::Error);
   // No spacing.
-  EXPECT_THROW(plot::APPLP(0.0f, 90.0f, 0.0f, many, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f),
-               io::Error);
-  EXPECT_THROW(plot::APATQ(0.0f, 90.0f, NAN, many, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f),
-               io::Error);
+  EXPECT_THROW(plot::APPLP(0.0f, 90.0f, 0.0f, many, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f), io::Error);
+  EXPECT_THROW(plot::APATQ(0.0f, 90.0f, NAN, many, 1, 0.0f, 1, 3.0f, 5.0f, 4.0f, 0.0f), io::Error);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,14 +390,14 @@ TEST_F(PolarTest, PlainChartHasFourDiametersAndFourRings) {
   auto ms = moves(drawn(p));
   ASSERT_EQ(8u + 4u * 181u, ms.size());
   for (int k = 0; k < 4; ++k) {
-    const double a = 45.0 * k * kPi / 180;
-    EXPECT_NEAR(5.0 + 2 * std::cos(a), ms[2 * k].x, kTol);
-    EXPECT_NEAR(4.0 - 2 * std::sin(a), ms[2 * k + 1].y, kTol);
+    const double a = 45.0 * k * PI / 180;
+    EXPECT_NEAR(5.0 + 2 * std::cos(a), ms[2 * k].x, TOL);
+    EXPECT_NEAR(4.0 - 2 * std::sin(a), ms[2 * k + 1].y, TOL);
   }
   const double radii[] = {2.0, 1.5, 1.0, 0.5};
   for (int ring = 0; ring < 4; ++ring) {
     for (int j = 0; j < 181; ++j) {
-      EXPECT_NEAR(radii[ring], radius_of(ms[8 + 181 * ring + j], 5.0, 4.0), 2 * kTol);
+      EXPECT_NEAR(radii[ring], radius_of(ms[8 + 181 * ring + j], 5.0, 4.0), 2 * TOL);
     }
   }
 }
@@ -415,9 +408,9 @@ void expect_spokes(const std::vector<Move>& ms, int count, double first) {
   for (int k = 0; k < count; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ('U', ms[2 * k].pen);
-    EXPECT_NEAR(0.46875, radius_of(ms[2 * k], 5.1, 4.0), kTol);
+    EXPECT_NEAR(0.46875, radius_of(ms[2 * k], 5.1, 4.0), TOL);
     EXPECT_EQ('D', ms[2 * k + 1].pen);
-    EXPECT_NEAR(3.75, radius_of(ms[2 * k + 1], 5.1, 4.0), kTol);
+    EXPECT_NEAR(3.75, radius_of(ms[2 * k + 1], 5.1, 4.0), TOL);
     EXPECT_NEAR(0.0, angle_diff(first + 15.0 * k, angle_of(ms[2 * k + 1], 5.1, 4.0)), 0.05);
   }
 }
@@ -439,7 +432,7 @@ TEST_F(PolarTest, FullChartSpokesRingsTicksAndLabels) {
     const std::size_t count = std::vector<std::size_t>{360, 360, 180, 180, 120, 120, 90, 90}[k - 1];
     EXPECT_EQ('U', ms[at].pen);
     for (std::size_t j = 0; j <= count; ++j) {
-      EXPECT_NEAR(rr, radius_of(ms[at + j], xc, yc), 2 * kTol) << "ring " << k;
+      EXPECT_NEAR(rr, radius_of(ms[at + j], xc, yc), 2 * TOL) << "ring " << k;
     }
     // Each ring comes back to its start, within the plotter unit that the
     // single-precision full turn leaves.
@@ -450,15 +443,15 @@ TEST_F(PolarTest, FullChartSpokesRingsTicksAndLabels) {
   // Tick ring at 37R/40: one-degree dashes.
   EXPECT_EQ('U', ms[at].pen);
   for (int j = 0; j <= 360; ++j) {
-    EXPECT_NEAR(3.46875, radius_of(ms[at + j], xc, yc), 2 * kTol);
+    EXPECT_NEAR(3.46875, radius_of(ms[at + j], xc, yc), 2 * TOL);
     if (j > 0) {
       EXPECT_EQ(j % 2 == 1 ? 'D' : 'U', ms[at + j].pen) << j;
     }
   }
   at += 361;
   for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(0.0, radius_of(ms[at + 2 * k], xc, yc), kTol);
-    EXPECT_NEAR(0.46875, radius_of(ms[at + 2 * k + 1], xc, yc), kTol);
+    EXPECT_NEAR(0.0, radius_of(ms[at + 2 * k], xc, yc), TOL);
+    EXPECT_NEAR(0.46875, radius_of(ms[at + 2 * k + 1], xc, yc), TOL);
   }
 
   // Labels.
@@ -480,8 +473,8 @@ TEST_F(PolarTest, FullChartSpokesRingsTicksAndLabels) {
   Move zero;
   ASSERT_TRUE(parse_move(recs[lines + 2 + 2 * 11], zero));
   EXPECT_EQ("LB 0\x03;", recs[lines + 2 + 2 * 11 + 1]);
-  EXPECT_NEAR(xc + R + 0.68 * 0.15 - 0.25 * 0.15, zero.x, kTol);
-  EXPECT_NEAR(yc + (1.18 - 0.18) * 0.114, zero.y, kTol);
+  EXPECT_NEAR(xc + R + 0.68 * 0.15 - 0.25 * 0.15, zero.x, TOL);
+  EXPECT_NEAR(yc + (1.18 - 0.18) * 0.114, zero.y, TOL);
   // At 45 degrees the label corner clears the rim.
   Move l45;
   ASSERT_TRUE(parse_move(recs[lines + 2 + 2 * 14], l45));
@@ -490,15 +483,15 @@ TEST_F(PolarTest, FullChartSpokesRingsTicksAndLabels) {
     const double qy = 1.18 * 0.114, qx = 0.68 * 0.15;
     const double b = qx * c + qy * s;
     const double rl = b + std::sqrt(R * R - qx * qx - qy * qy - b * b);
-    EXPECT_NEAR(xc + rl * c - 0.25 * 0.15, l45.x, kTol);
-    EXPECT_NEAR(yc + rl * s + (1.18 - 0.18) * 0.114, l45.y, kTol);
+    EXPECT_NEAR(xc + rl * c - 0.25 * 0.15, l45.x, TOL);
+    EXPECT_NEAR(yc + rl * s + (1.18 - 0.18) * 0.114, l45.y, TOL);
   }
   // Ring labels 10, 20, 30 dB down.
   for (int k = 1; k <= 3; ++k) {
     Move m;
     ASSERT_TRUE(parse_move(recs[lines + 2 + 48 + 2 * (k - 1)], m));
-    EXPECT_NEAR(xc + (4 - k) * R / 4 + 0.1 * 0.15, m.x, kTol);
-    EXPECT_NEAR(yc + 0.8 * 0.114, m.y, kTol);
+    EXPECT_NEAR(xc + (4 - k) * R / 4 + 0.1 * 0.15, m.x, TOL);
+    EXPECT_NEAR(yc + 0.8 * 0.114, m.y, TOL);
     EXPECT_EQ("LB" + std::to_string(10 * k) + "\x03;", recs[lines + 2 + 48 + 2 * (k - 1) + 1]);
   }
   EXPECT_EQ("SI 0.190, 0.250;", recs.back());
@@ -537,7 +530,7 @@ TEST_F(PolarTest, LabelsOfATinyChartSitOutsideTheRim) {
   auto recs = drawn(p);
   ASSERT_EQ(2u + 2 * 24 + 2 * 3 + 1, recs.size());
   for (int k = 0; k < 24; ++k) {
-    const double a = (15.0 * k - 165.0) * kPi / 180;
+    const double a = (15.0 * k - 165.0) * PI / 180;
     const double s = std::sin(a), c = std::cos(a);
     double w = (k >= 11 && k <= 17) ? 1.18 : 1.68;
     double rl;
@@ -550,8 +543,8 @@ TEST_F(PolarTest, LabelsOfATinyChartSitOutsideTheRim) {
     }
     Move m;
     ASSERT_TRUE(parse_move(recs[2 + 2 * k], m)) << recs[2 + 2 * k];
-    EXPECT_NEAR(5.0 + rl * c - 0.25 * 0.15, m.x, kTol) << k;
-    EXPECT_NEAR(4.0 + rl * s + (w - 0.18) * 0.114, m.y, kTol) << k;
+    EXPECT_NEAR(5.0 + rl * c - 0.25 * 0.15, m.x, TOL) << k;
+    EXPECT_NEAR(4.0 + rl * s + (w - 0.18) * 0.114, m.y, TOL) << k;
   }
 }
 
@@ -567,11 +560,11 @@ TEST_F(PolarTest, HalfChart) {
   expect_spokes(ms, 13, -90.0);
   // Every arc and the tick arc stay on the right half and run -90 to 90.
   for (std::size_t i = 26; i < 26 + arcs + 181; ++i) {
-    EXPECT_GE(ms[i].x, xc - kTol) << i;
+    EXPECT_GE(ms[i].x, xc - TOL) << i;
   }
   EXPECT_NEAR(-90.0, angle_of(ms[26], xc, yc), 0.05);
   EXPECT_NEAR(90.0, angle_of(ms[26 + 180], xc, yc), 0.05);
-  EXPECT_NEAR(3.46875, radius_of(ms[26 + arcs], xc, yc), kTol);
+  EXPECT_NEAR(3.46875, radius_of(ms[26 + arcs], xc, yc), TOL);
   std::vector<std::string> texts;
   for (int k = 0; k < 13; ++k) {
     const std::string& lb = recs[lines + 3 + 2 * k];
@@ -590,7 +583,7 @@ TEST_F(PolarTest, HalfChart) {
 std::vector<float> short_dipole() {
   std::vector<float> p;
   for (int k = 0; k < 360; ++k) {
-    const double f = std::fabs(std::sin(k * kPi / 180));
+    const double f = std::fabs(std::sin(k * PI / 180));
     p.push_back(static_cast<float>(f > 1e-3 ? 20 * std::log10(f) : -60.0));
   }
   return p;
@@ -625,16 +618,16 @@ TEST_F(PolarTest, FullChartDialogueNewSameAndNewAgain) {
   EXPECT_FLOAT_EQ(0.05f, plot::PLOTIF.PATINC);
   io::close(io::PLOT_FILE);
 
-  const std::string want_console =
-      " Enter Plot File Name " + io::text(f1, 40) + "\n" +
-      " Enter Plot Pattern  1\n"
-      " Enter pen number  2\n"
-      " Plot on same page? y                   \n"
-      " Enter Plot Pattern, Pen Number  2 3\n"
-      " Plot on same page? n                   \n"
-      " Enter Plot File Name " + io::text(f2, 40) + "\n" +
-      " Enter Plot Pattern  4\n"
-      " Enter pen number  5\n";
+  const std::string want_console = " Enter Plot File Name " + io::text(f1, 40) + "\n" +
+                                   " Enter Plot Pattern  1\n"
+                                   " Enter pen number  2\n"
+                                   " Plot on same page? y                   \n"
+                                   " Enter Plot Pattern, Pen Number  2 3\n"
+                                   " Plot on same page? n                   \n"
+                                   " Enter Plot File Name " +
+                                   io::text(f2, 40) + "\n" +
+                                   " Enter Plot Pattern  4\n"
+                                   " Enter pen number  5\n";
   EXPECT_EQ(crlf(want_console), console_.str());
 
   auto r1 = records(f1);
@@ -679,16 +672,17 @@ TEST_F(PolarTest, HalfChartDialogueUsesItsOwnStepAndOpenedFlag) {
   EXPECT_FLOAT_EQ(0.0f, plot::PLOTIF.PATINC);
   io::close(io::PLOT_FILE);
 
-  const std::string want_console =
-      " Enter Plot File Name " + io::text(f1, 40) + "\n" +
-      " Enter Plot Pattern, Plotter Incr (in.)  2 " + io::free_real(0.1f) + "\n" +
-      " Enter pen number  3\n"
-      " Enter 1 for Same Coordinates  1\n"
-      " Enter Plot Pattern, Pen Number  1 2\n"
-      " Enter 1 for Same Coordinates  0\n"
-      " Enter Plot File Name " + io::text(f2, 40) + "\n" +
-      " Enter Plot Pattern, Plotter Incr (in.)  1 0.0\n"
-      " Enter pen number  4\n";
+  const std::string want_console = " Enter Plot File Name " + io::text(f1, 40) + "\n" +
+                                   " Enter Plot Pattern, Plotter Incr (in.)  2 " +
+                                   io::free_real(0.1f) + "\n" +
+                                   " Enter pen number  3\n"
+                                   " Enter 1 for Same Coordinates  1\n"
+                                   " Enter Plot Pattern, Pen Number  1 2\n"
+                                   " Enter 1 for Same Coordinates  0\n"
+                                   " Enter Plot File Name " +
+                                   io::text(f2, 40) + "\n" +
+                                   " Enter Plot Pattern, Plotter Incr (in.)  1 0.0\n"
+                                   " Enter pen number  4\n";
   EXPECT_EQ(crlf(want_console), console_.str());
 
   auto r1 = records(f1);
@@ -699,7 +693,7 @@ TEST_F(PolarTest, HalfChartDialogueUsesItsOwnStepAndOpenedFlag) {
   // Same-chart pattern 1 with the kept 0.1-inch step: the rim arc of 3.75 in
   // from -89.5 to 90 degrees in steps of 0.1 inch, a pen-up at each end.
   auto second = moves(std::vector<std::string>(r1.begin() + pen2 + 1, r1.end()));
-  const double arc = 3.75 * 179.5 * kPi / 180.0;
+  const double arc = 3.75 * 179.5 * PI / 180.0;
   EXPECT_NEAR(arc / 0.1 + 2, static_cast<double>(second.size()), 3.0);
   auto r2 = records(f2);
   ASSERT_FALSE(r2.empty());
@@ -729,8 +723,7 @@ TEST_F(PolarTest, StraightDialogueDevicesAndSameCoordinates) {
   auto p = short_dipole();
   // Another device before any name: refused before anything is asked.
   int idev = 3;
-  EXPECT_THROW(plot::PPATQ(0.0f, 359.0f, 1.0f, p, 0.0f, idev, io::PARAMETER_FILE),
-               io::Error);
+  EXPECT_THROW(plot::PPATQ(0.0f, 359.0f, 1.0f, p, 0.0f, idev, io::PARAMETER_FILE), io::Error);
   EXPECT_EQ("", console_.str());
   EXPECT_FALSE(io::is_open(io::PLOT_FILE));
 
@@ -745,19 +738,19 @@ TEST_F(PolarTest, StraightDialogueDevicesAndSameCoordinates) {
   idev = 3;
   plot::PPATQ(0.0f, 359.0f, 1.0f, p, 0.0f, idev, io::PARAMETER_FILE);
   io::close(io::PLOT_FILE);
-  const std::string want_console =
-      " Enter Plot File Name " + io::text(f1, 40) + "\n" +
-      " Enter Plot Pattern  3\n"
-      " Enter pen number  2\n"
-      " Same Coordinates? y                   \n"
-      " Enter Plot Pattern, Pen Number  1 4\n"
-      " Same Coordinates? n                   \n"
-      " Enter Plot File Name " + io::text(f2, 40) + "\n" +
-      " Enter Plot Pattern  5\n"
-      " Enter pen number  6\n"
-      " Same Coordinates? n                   \n"
-      " Enter Plot Pattern  7\n"
-      " Enter pen number  8\n";
+  const std::string want_console = " Enter Plot File Name " + io::text(f1, 40) + "\n" +
+                                   " Enter Plot Pattern  3\n"
+                                   " Enter pen number  2\n"
+                                   " Same Coordinates? y                   \n"
+                                   " Enter Plot Pattern, Pen Number  1 4\n"
+                                   " Same Coordinates? n                   \n"
+                                   " Enter Plot File Name " +
+                                   io::text(f2, 40) + "\n" +
+                                   " Enter Plot Pattern  5\n"
+                                   " Enter pen number  6\n"
+                                   " Same Coordinates? n                   \n"
+                                   " Enter Plot Pattern  7\n"
+                                   " Enter pen number  8\n";
   EXPECT_EQ(crlf(want_console), console_.str());
   // The first file: one chart, pen 2 and pattern 3 in 0.05-inch steps (dash
   // of two steps, gap of one), then pen 4 and pattern 1 on the same chart
@@ -785,8 +778,7 @@ TEST_F(PolarTest, StraightDialogueWithScreenDeviceStops) {
   parameters("3\n2\n");
   int idev = 1;
   auto p = short_dipole();
-  EXPECT_THROW(plot::PPATQ(0.0f, 359.0f, 1.0f, p, 0.0f, idev, io::PARAMETER_FILE),
-               io::OrderlyStop);
+  EXPECT_THROW(plot::PPATQ(0.0f, 359.0f, 1.0f, p, 0.0f, idev, io::PARAMETER_FILE), io::OrderlyStop);
   EXPECT_EQ(crlf(" Enter Plot Pattern  3\n Enter pen number  2\n  VGA NOT SUPPORTED \n"),
             console_.str());
 }
@@ -810,7 +802,7 @@ TEST_F(PolarTest, PlotWithoutDialogue) {
   for (std::size_t i = pen3 + 1; i < recs.size(); ++i) {
     Move m;
     ASSERT_TRUE(parse_move(recs[i], m));
-    EXPECT_NEAR(3.75, radius_of(m, 5.1, 4.0), 2 * kTol);
+    EXPECT_NEAR(3.75, radius_of(m, 5.1, 4.0), 2 * TOL);
   }
 }
 
@@ -821,9 +813,9 @@ TEST_F(PolarTest, PatternPlotFilesAreReadByHp2xx) {
   // Half-wave dipole: cos(pi/2 cos t) / sin t.
   std::vector<float> hw;
   for (int k = 0; k < 360; ++k) {
-    const double t = k * kPi / 180;
+    const double t = k * PI / 180;
     const double s = std::sin(t);
-    const double f = std::fabs(s) > 1e-6 ? std::fabs(std::cos(kPi / 2 * std::cos(t)) / s) : 0.0;
+    const double f = std::fabs(s) > 1e-6 ? std::fabs(std::cos(PI / 2 * std::cos(t)) / s) : 0.0;
     hw.push_back(static_cast<float>(f > 1e-3 ? 20 * std::log10(f) : -60.0));
   }
   int idev = 0;

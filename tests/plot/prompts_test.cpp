@@ -32,9 +32,11 @@ TEST_F(PromptsTest, NyesTakesTheFirstYesOrNoLetter) {
     std::string line;
     int want;
   } cases[] = {
-      {"yes", 1},  {"Si", 1},   {"da", 1},  {"ja", 1},   {" Y", 1},   {"   y", 1},
-      {"xyz", 1},  {"no", -1},  {"N", -1},  {"fine", -1}, {"Nein", -1}, {"", 0},
-      {"ok", 0},   {"1", 0},    {std::string(25, ' ') + "y", 0},  // only 20 columns count
+      {"yes", 1},   {"Si", 1},    {"da", 1},
+      {"ja", 1},    {" Y", 1},    {"   y", 1},
+      {"xyz", 1},   {"no", -1},   {"N", -1},
+      {"fine", -1}, {"Nein", -1}, {"", 0},
+      {"ok", 0},    {"1", 0},     {std::string(25, ' ') + "y", 0},  // only 20 columns count
   };
   std::string input;
   for (const auto& c : cases) input += c.line + "\n";
@@ -58,7 +60,8 @@ TEST_F(PromptsTest, NyesEchoesTwentyColumnsFromTheParameterFile) {
 }
 
 // Applies one command to a pending line and returns the new line, trimmed.
-std::string edit(const std::string& line, const std::string& cmd, char& pch, int* status = nullptr) {
+std::string edit(const std::string& line, const std::string& cmd, char& pch,
+                 int* status = nullptr) {
   std::string l = io::text(line, plot::LINE_WIDTH);
   int istat = 99;
   plot::EDITC(cmd, l, istat, pch);
@@ -73,20 +76,13 @@ TEST_F(PromptsTest, EditcEditsThePendingLine) {
     std::string cmd;
     std::string want;
   } cases[] = {
-      {"P//X", "ABXDEF"},
-      {"P/" + D, "ACDEF"},
-      {"P//" + T, "AB"},
-      {"P/" + S + "xy", "AxyBCDEF"},
-      {"P", "ABCDEF"},
-      {"P" + D + "//", "BCDEF"},
-      {"P" + D + "X", "XCDEF"},
-      {"p/ /", "A CDEF"},           // a blank overtypes
-      {"R Title", " Title"},
-      {"R", ""},
-      {"rNew", "New"},
-      {"X.", "ABCDEF"},
-      {"E", "ABCDEF"},
-      {"Z", "ABCDEF"},
+      {"P//X", "ABXDEF"},       {"P/" + D, "ACDEF"},
+      {"P//" + T, "AB"},        {"P/" + S + "xy", "AxyBCDEF"},
+      {"P", "ABCDEF"},          {"P" + D + "//", "BCDEF"},
+      {"P" + D + "X", "XCDEF"}, {"p/ /", "A CDEF"},  // a blank overtypes
+      {"R Title", " Title"},    {"R", ""},
+      {"rNew", "New"},          {"X.", "ABCDEF"},
+      {"E", "ABCDEF"},          {"Z", "ABCDEF"},
       {"", "ABCDEF"},
   };
   for (const auto& c : cases) {

@@ -12,9 +12,8 @@
 #include "io/io.h"
 #include "plot/state.h"
 #include "plot/titles.h"
-#include "tests/support/e2e.h"
-
 #include "tests/plot/plot_files.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -29,11 +28,16 @@ std::vector<std::string> tokens(const std::vector<std::string>& recs) {
   std::vector<std::string> t;
   for (const auto& r : recs) {
     std::string k = r;
-    if (!plottest::moves_of({r}).empty()) k = "M";
-    else if (r == " \x03") k = "E";
-    else if (r == "\x03") k = "e";
-    else if (r == " DI0.,1.") k = "V";
-    else if (r == " DI1.,0.") k = "H";
+    if (!plottest::moves_of({r}).empty())
+      k = "M";
+    else if (r == " \x03")
+      k = "E";
+    else if (r == "\x03")
+      k = "e";
+    else if (r == " DI0.,1.")
+      k = "V";
+    else if (r == " DI1.,0.")
+      k = "H";
     if (k == "M" && !t.empty() && t.back() == "M") continue;
     t.push_back(k);
   }
@@ -74,8 +78,8 @@ std::vector<std::string> axes_tokens(const std::string& ytitle,
 }
 
 std::vector<std::string> legend_tokens(const std::string& upper, const std::string& lower) {
-  return {"SI 0.127, 0.167;", "M", "DI1.,0.;LB" + upper, "e", "M", "DI1.,0.;LB" + lower,
-          "e",                "M", "SI 0.190, 0.250;"};
+  return {"SI 0.127, 0.167;", "M", "DI1.,0.;LB" + upper, "e", "M", "DI1.,0.;LB" + lower, "e", "M",
+          "SI 0.190, 0.250;"};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -84,8 +88,16 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 // The data's limits in sci(13,4): 0 to 10 and -1 to 1.
-const char* const kXLimits = " X axis limits: " "   0.0000E+00" "   1.0000E+01" "\r\n";
-const char* const kYLimits = " Y axis limits: " "  -1.0000E+00" "   1.0000E+00" "\r\n";
+const char* const kXLimits =
+    " X axis limits: "
+    "   0.0000E+00"
+    "   1.0000E+01"
+    "\r\n";
+const char* const kYLimits =
+    " Y axis limits: "
+    "  -1.0000E+00"
+    "   1.0000E+00"
+    "\r\n";
 const char* const kEnterX = " Enter X axis: start,stop,label increment ";
 const char* const kEnterY = " Enter Y axis: start,stop,label increment ";
 const char* const kSteps = " Enter # of steps between data, Plot Pattern ";
@@ -140,19 +152,23 @@ class RcpltTest : public ::testing::Test {
 TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
   keyboard(
       // 1: first call, fresh layout, lower title only, no trace label
-      "0,10,2\n-1,1,0.5\n" + file("a.plt") + "\nSeparation\nCoupling\ny\nLower title\nn\n"
+      "0,10,2\n-1,1,0.5\n" + file("a.plt") +
+      "\nSeparation\nCoupling\ny\nLower title\nn\n"
       "4,1\n2\nn\n"
       // 2: a trace on the same page
       "y\n0,3\n4\n"
       // 3: new page, same layout, add an upper title, labelled trace
-      "n\ny\n" + file("b.plt") + "\nn\ny\nUpper!\n2,1\n3\ny\nTrace one, E-plane sweep\nlower label\n"
+      "n\ny\n" +
+      file("b.plt") +
+      "\nn\ny\nUpper!\n2,1\n3\ny\nTrace one, E-plane sweep\nlower label\n"
       // 4: a second trace on the labelled page: its labels are edited
       "y\n0,2\n5\ny\nRSecond\nE\nP/////X\nE\n"
       // 4b: a third trace on that page, answered no: no label
       "y\n1,1\n6\nn\n"
       // 5: new page, fresh layout: the axis titles are edited, no lower
       // title, and an answer that is neither yes nor no to the upper title
-      "n\nn\n0,10,2\n-1,1,0.5\n" + file("c.plt") + "\nE\nRCoupling (dB)\nE\nn\nok\n1,1\n1\nn\n");
+      "n\nn\n0,10,2\n-1,1,0.5\n" +
+      file("c.plt") + "\nE\nRCoupling (dB)\nE\nn\nok\n1,1\n1\nn\n");
 
   plot_call();
   EXPECT_EQ(std::string(kXLimits) + kEnterX + kYLimits + kEnterY +
@@ -182,9 +198,9 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
   auto curve = run_after(a, index_of(a, "SP2;"));
   ASSERT_EQ(51u, curve.size());
   EXPECT_EQ('U', curve[0].pen);
-  EXPECT_NEAR(plotter(1.5), curve[0].x, 1);               // x = 0 on the left edge
-  EXPECT_NEAR(plotter(1.2 + 2.5), curve[0].y, 1);         // y = 0 half way up
-  EXPECT_NEAR(plotter(9.0), curve.back().x, 1);           // unlabelled: 9.0 by 6.2
+  EXPECT_NEAR(plotter(1.5), curve[0].x, 1);        // x = 0 on the left edge
+  EXPECT_NEAR(plotter(1.2 + 2.5), curve[0].y, 1);  // y = 0 half way up
+  EXPECT_NEAR(plotter(9.0), curve.back().x, 1);    // unlabelled: 9.0 by 6.2
   EXPECT_NEAR(plotter(6.2), curve.back().y, 1);
   // The lower title stands one character right of the frame's left edge and
   // a third of a character height above its top.
@@ -217,8 +233,8 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
   // characters 1.5 times the size; then the second trace with its edited
   // labels, and the third without a label.
   auto b = page("b.plt");
-  EXPECT_EQ(std::vector<std::string>({"IN;", "SP3;", "M"}) + legend_tokens("Trace one, E-pla", "lower label") +
-                axes_tokens("Coupling") +
+  EXPECT_EQ(std::vector<std::string>({"IN;", "SP3;", "M"}) +
+                legend_tokens("Trace one, E-pla", "lower label") + axes_tokens("Coupling") +
                 std::vector<std::string>({"M", "LBLower title", "E", "SI 0.285, 0.375;", "M",
                                           "LBUpper!", "E", "SI 0.190, 0.250;", "SP5;", "M"}) +
                 legend_tokens("Second", "lowerXlabel") + std::vector<std::string>({"SP6;", "M"}),
@@ -243,10 +259,10 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
   // Page c: fresh layout, unlabelled; no lower title (answered no), but the
   // held upper title is drawn (an answer of neither leaves its switch at 0).
   auto c = page("c.plt");
-  EXPECT_EQ(std::vector<std::string>({"IN;", "SP1;", "M"}) + axes_tokens("Coupling (dB)") +
-                std::vector<std::string>(
-                    {"SI 0.285, 0.375;", "M", "LBUpper!", "E", "SI 0.190, 0.250;"}),
-            tokens(c));
+  EXPECT_EQ(
+      std::vector<std::string>({"IN;", "SP1;", "M"}) + axes_tokens("Coupling (dB)") +
+          std::vector<std::string>({"SI 0.285, 0.375;", "M", "LBUpper!", "E", "SI 0.190, 0.250;"}),
+      tokens(c));
   // Without a lower title the upper one stands where it stands with one.
   auto upper_c = run_after(c, index_of(c, "SI 0.285, 0.375;"));
   ASSERT_EQ(1u, upper_c.size());
@@ -257,11 +273,11 @@ TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
 }
 
 TEST_F(RcpltTest, ParameterFileEchoesEveryAnswerAndDrawsTheSamePage) {
-  const std::string answers =
-      "0,10,2\n-1,1,0.5\n" + file("p.plt") + "\nSeparation\nCoupling\ny\nLower title\nn\n"
-      "4,1\n2\nn\n"
-      "y\n0,3\n4\n"
-      "n\nn\n";  // then a third call that starts afresh
+  const std::string answers = "0,10,2\n-1,1,0.5\n" + file("p.plt") +
+                              "\nSeparation\nCoupling\ny\nLower title\nn\n"
+                              "4,1\n2\nn\n"
+                              "y\n0,3\n4\n"
+                              "n\nn\n";  // then a third call that starts afresh
   parameter_file(answers + "0,10,2\n-1,1,0.5\n" + file("q.plt") +
                  "\nSeparation\nCoupling\nn\nn\n1,1\n1\nn\n");
   plot_call();
@@ -279,25 +295,24 @@ TEST_F(RcpltTest, ParameterFileEchoesEveryAnswerAndDrawsTheSamePage) {
   auto echo = [&](std::vector<float> v) { return captured([&] { io::echo_reals(v); }); };
   auto echo_ints = [&](std::vector<int> v) { return captured([&] { io::echo_ints(v); }); };
   auto yn = [](const std::string& a) { return pad(a, 20) + "\r\n"; };
-  const std::string limits = std::string(kXLimits) + kEnterX + echo({0, 10, 2}) + kYLimits +
-                             kEnterY + echo({-1, 1, 0.5f});
-  EXPECT_EQ(limits + " Enter Plot File Name " + pad(file("p.plt"), 40) + "\r\n" +
-                " Enter X axis title\r\n" + pad("Separation", 76) + "\r\n" +
-                " Enter Y axis title\r\n" + pad("Coupling", 76) + "\r\n" + " Add Title? " +
-                yn("y") + " Enter Lower Title\r\n" + pad("Lower title", 76) + "\r\n" +
-                " Add Upper Title? " + yn("n") + kSteps + echo_ints({4, 1}) +
-                " Enter Pen Number " + echo_ints({2}) + " Label trace? " + yn("n") +
-                // second call
-                " Plot on Same Page? " + yn("y") + kSteps + echo_ints({0, 3}) +
-                " Enter Pen Number " + echo_ints({4}) +
-                // third call: titles are read again, never edited
-                " Plot on Same Page? " + yn("n") + " Use same plot layout? " + yn("n") + limits +
-                " Enter Plot File Name " + pad(file("q.plt"), 40) + "\r\n" +
-                " Enter X axis title\r\n" + pad("Separation", 76) + "\r\n" +
-                " Enter Y axis title\r\n" + pad("Coupling", 76) + "\r\n" + " Add Title? " +
-                yn("n") + " Add Upper Title? " + yn("n") + kSteps + echo_ints({1, 1}) +
-                " Enter Pen Number " + echo_ints({1}) + " Label trace? " + yn("n"),
-            take_console());
+  const std::string limits =
+      std::string(kXLimits) + kEnterX + echo({0, 10, 2}) + kYLimits + kEnterY + echo({-1, 1, 0.5f});
+  EXPECT_EQ(
+      limits + " Enter Plot File Name " + pad(file("p.plt"), 40) + "\r\n" +
+          " Enter X axis title\r\n" + pad("Separation", 76) + "\r\n" + " Enter Y axis title\r\n" +
+          pad("Coupling", 76) + "\r\n" + " Add Title? " + yn("y") + " Enter Lower Title\r\n" +
+          pad("Lower title", 76) + "\r\n" + " Add Upper Title? " + yn("n") + kSteps +
+          echo_ints({4, 1}) + " Enter Pen Number " + echo_ints({2}) + " Label trace? " + yn("n") +
+          // second call
+          " Plot on Same Page? " + yn("y") + kSteps + echo_ints({0, 3}) + " Enter Pen Number " +
+          echo_ints({4}) +
+          // third call: titles are read again, never edited
+          " Plot on Same Page? " + yn("n") + " Use same plot layout? " + yn("n") + limits +
+          " Enter Plot File Name " + pad(file("q.plt"), 40) + "\r\n" + " Enter X axis title\r\n" +
+          pad("Separation", 76) + "\r\n" + " Enter Y axis title\r\n" + pad("Coupling", 76) +
+          "\r\n" + " Add Title? " + yn("n") + " Add Upper Title? " + yn("n") + kSteps +
+          echo_ints({1, 1}) + " Enter Pen Number " + echo_ints({1}) + " Label trace? " + yn("n"),
+      take_console());
 
   // Where the answers come from does not change the drawing.
   io::close(io::PLOT_FILE);
@@ -345,8 +360,16 @@ TEST_F(RcpltTest, EmptySweepKeepsTheDialogueAndDrawsThePageWithoutACurve) {
   keyboard("0,10,2\n-1,1,0.5\n" + file("z.plt") +
            "\nSeparation\nCoupling\nn\nn\n4,1\n2\ny\nnone\nat all\n");
   plot::RCPLT(x_.data(), y_.data(), 0, io::KEYBOARD);
-  EXPECT_EQ(std::string(" X axis limits: " "   0.0000E+00" "   0.0000E+00" "\r\n") + kEnterX +
-                " Y axis limits: " "   0.0000E+00" "   0.0000E+00" "\r\n" + kEnterY +
+  EXPECT_EQ(std::string(" X axis limits: "
+                        "   0.0000E+00"
+                        "   0.0000E+00"
+                        "\r\n") +
+                kEnterX +
+                " Y axis limits: "
+                "   0.0000E+00"
+                "   0.0000E+00"
+                "\r\n" +
+                kEnterY +
                 " Enter Plot File Name  Enter X axis title\r\n Enter Y axis title\r\n"
                 " Add Title?  Add Upper Title? " +
                 kSteps + " Enter Pen Number  Label trace? " +
@@ -361,7 +384,8 @@ TEST_F(RcpltTest, EmptySweepKeepsTheDialogueAndDrawsThePageWithoutACurve) {
 }
 
 TEST_F(RcpltTest, PatternZeroDrawsNoCurveButASolidLegendSample) {
-  keyboard("0,10,2\n-1,1,0.5\n" + file("n.plt") + "\nSeparation\nCoupling\nn\nn\n3,0\n2\ny\nzero\n\n");
+  keyboard("0,10,2\n-1,1,0.5\n" + file("n.plt") +
+           "\nSeparation\nCoupling\nn\nn\n3,0\n2\ny\nzero\n\n");
   plot_call();
   auto n = page("n.plt");
   EXPECT_EQ(std::vector<std::string>({"IN;", "SP2;"}) + legend_tokens("zero", " ") +

@@ -10,9 +10,8 @@
 
 #include "io/io.h"
 #include "plot/state.h"
-#include "tests/support/e2e.h"
-
 #include "tests/plot/plot_files.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
@@ -249,8 +248,8 @@ TEST_F(TitlesTest, ParameterFileEntriesAreReadWholeAndEchoed) {
   EXPECT_EQ(std::string(76, ' '), slot);
   plot::TITLL(slot, len, io::PARAMETER_FILE, first);
   EXPECT_EQ(76, len);  // a longer line is cut to the slot
-  EXPECT_EQ(pad("Upper title", 76) + "\r\n" + std::string(76, ' ') + "\r\n" +
-                std::string(76, 'x') + "\r\n",
+  EXPECT_EQ(pad("Upper title", 76) + "\r\n" + std::string(76, ' ') + "\r\n" + std::string(76, 'x') +
+                "\r\n",
             console_.str());
   EXPECT_EQ(1, first);
 }

@@ -2,10 +2,11 @@
 // mccirc: dialogue, sweep counts, distance modes, headings, rows, the
 // no-result rows, the invalid-answer rule, both stops, the plots, and the
 // threaded sweep against the serial one.
+#include "mcrect/mcrect.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mcrect/mcrect.h"
 #include "patch/driver.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
@@ -30,7 +30,6 @@ using testsupport::crlf;
 
 // ---------------------------------------------------------------------------
 // Helpers
-
 
 // Free-form echo of a value read from the parameter file.
 std::string echo(float v) {
@@ -84,8 +83,7 @@ constexpr float FAKE_G = 0.002f;
 patch::Element fake_element() {
   patch::Element e = mcrect::element();
   e.self_term = [](const patch::Sizes&, float) { return FAKE_G; };
-  e.mutual = [](const patch::Sizes&, float G, float, float x, float y,
-                int Nint, float p) {
+  e.mutual = [](const patch::Sizes&, float G, float, float x, float y, int Nint, float p) {
     return G * cplx(0.05f * x, 0.05f * y + 0.001f * static_cast<float>(Nint) + 0.01f * p);
   };
   e.touch = {};  // the sweeps here come as close as they like
@@ -96,7 +94,9 @@ std::complex<double> fake_normalized(double x, double y, int Nint, double p) {
   return {0.05 * x, 0.05 * y + 0.001 * Nint + 0.01 * p};
 }
 
-double fake_db(std::complex<double> n) { return coupling_db(FAKE_G, static_cast<double>(FAKE_G) * n); }
+double fake_db(std::complex<double> n) {
+  return coupling_db(FAKE_G, static_cast<double>(FAKE_G) * n);
+}
 
 // Runs the driver in this process with a parameter file, in a fresh folder.
 class Driver : public ::testing::Test {
@@ -138,11 +138,9 @@ class Driver : public ::testing::Test {
 
 // The rows of a block from line `at` on: the lines 48 columns wide or with a
 // no-result note after the separation; `at` moves past them.
-std::vector<std::string> rows_after(const std::vector<std::string>& lines,
-                                    std::size_t& at) {
+std::vector<std::string> rows_after(const std::vector<std::string>& lines, std::size_t& at) {
   std::vector<std::string> rows;
-  while (at < lines.size() &&
-         (lines[at].size() == 48 || lines[at].find("  no result: ") == 9)) {
+  while (at < lines.size() && (lines[at].size() == 48 || lines[at].find("  no result: ") == 9)) {
     rows.push_back(lines[at++]);
   }
   return rows;
@@ -158,9 +156,12 @@ TEST_F(Driver, SweepCountsOfTheEdgeCases) {
     float last;
   };
   const Case cases[] = {
-      {1.0f, 2.0f, 0.25f, 5, 2.0f},   {1.0f, 1.8f, 0.25f, 4, 1.75f},
-      {1.0f, 1.95f, 0.25f, 5, 2.0f},  {2.0f, 1.0f, 0.25f, 0, 0.0f},
-      {1.0f, 1.2f, -1.0f, 1, 1.0f},   {5.0f, 5.0f, 1.0f, 1, 5.0f},
+      {1.0f, 2.0f, 0.25f, 5, 2.0f},
+      {1.0f, 1.8f, 0.25f, 4, 1.75f},
+      {1.0f, 1.95f, 0.25f, 5, 2.0f},
+      {2.0f, 1.0f, 0.25f, 0, 0.0f},
+      {1.0f, 1.2f, -1.0f, 1, 1.0f},
+      {5.0f, 5.0f, 1.0f, 1, 5.0f},
       {10.0f, 1.0f, -3.0f, 4, 1.0f},
       // The full arrays, computed in several blocks on any machine.
       {0.0f, 100.0f, 0.1f, 1001, 100.0f},
@@ -383,8 +384,7 @@ TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
       "0\n0\n5\n2 1 0.25\n1\ny\nn\n"
       "0\n0\n5\n0 0 0\n";
   ASSERT_EQ(run_file(fake_element(), params), 0);
-  EXPECT_NE(std::find(console.begin(), console.end(),
-                      " X axis limits:    5.0000E+00   6.0000E+00"),
+  EXPECT_NE(std::find(console.begin(), console.end(), " X axis limits:    5.0000E+00   6.0000E+00"),
             console.end());
   // First line: nothing listed. Second: Nsep = -2, the headings alone.
   const std::vector<std::string> expected = {
@@ -408,13 +408,13 @@ TEST_F(Driver, KeyboardAnswersThatCannotBeUsedAreAskedAgain) {
   // Input mode 2 keeps the keyboard.
   const std::string keyboard =
       "2\n"
-      "0\n5\n2\n"        // unit code
-      "-1\n0\n3\n"       // length
-      "4\n"              // width
-      "0\n-2\n4.8\n"     // frequency
+      "0\n5\n2\n"     // unit code
+      "-1\n0\n3\n"    // length
+      "4\n"           // width
+      "0\n-2\n4.8\n"  // frequency
       "0\n0\n"
-      "1\n0\n5\n"        // points in integrals
-      "0 2000 1\n"       // 2001 separations
+      "1\n0\n5\n"   // points in integrals
+      "0 2000 1\n"  // 2001 separations
       "5 6 1\n1\nn\nn\n"
       "0\n0\n5\n0 0 0\n";
   ASSERT_EQ(run(fake_element(), keyboard), 0);
@@ -482,8 +482,8 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
   patch::compute_sweep(e, s, 1, Nsep, threaded.data(), 4);
   // In blocks, as the program computes them.
   for (int first = 1; first <= Nsep; first += 8) {
-    patch::compute_sweep(e, s, first, std::min(8, Nsep - first + 1),
-                         all_cores.data() + (first - 1), 0);
+    patch::compute_sweep(e, s, first, std::min(8, Nsep - first + 1), all_cores.data() + (first - 1),
+                         0);
   }
   int touching = 0;
   for (int i = 0; i < Nsep; ++i) {
@@ -543,8 +543,8 @@ struct Expected {
   std::complex<double> n;
 };
 
-Expected model_row(float L, float W, float f, float G, float R, float d_cm,
-                   float phi, int Nint, float p) {
+Expected model_row(float L, float W, float f, float G, float R, float d_cm, float phi, int Nint,
+                   float p) {
   const float x = d_cm * std::cos(phi * 0.01745329f);
   const float y = d_cm * std::sin(phi * 0.01745329f);
   const cplx y21 = patch::RMUTAL(L, W, G, L, W, f, x, y, Nint, p);
@@ -565,13 +565,13 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
       "2\n3.0\n4.0\n4.8\n"
       "0\n0\n5\n4 10 2\n1\ny\nn\n"
       "90\n-1\n6\n0.5 2 0.5\n2\ny\ny\n"
-      "y\n"                      // plot coupling
-      "0.5 2 0.5\n-40 0 10\n"    // axes
+      "y\n"                    // plot coupling
+      "0.5 2 0.5\n-40 0 10\n"  // axes
       "hplane.plt\n"
       "Separation (wavelengths)\nCoupling (dB)\n"
       "y\nH plane coupling, RHC\nn\n"
       "5 1\n1\nn\n"
-      "n\nn\n"                   // real and imaginary parts not plotted
+      "n\nn\n"  // real and imaginary parts not plotted
       "0\n0\n5\n0 0 0\n";
   const testsupport::RunResult r = run_params(params);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -631,13 +631,15 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   std::size_t c = find("   Radius   Coupling dB    Normalized admittance", 0);
   ASSERT_LT(c + 4, console.size());
   EXPECT_EQ(console[c - 2], " Angle of Radial Line =    0.00");
-  for (std::size_t i = 0; i < 4; ++i) expect_row(console[c + 1 + i], eplane[i].R, eplane[i].db, eplane[i].n);
+  for (std::size_t i = 0; i < 4; ++i)
+    expect_row(console[c + 1 + i], eplane[i].R, eplane[i].db, eplane[i].n);
   EXPECT_EQ(console[c + 5], " Any plots? " + yes_no_echo("n"));
   c = find("   Radius   Coupling dB    Normalized admittance", c + 1);
   ASSERT_LT(c + 8, console.size());
   EXPECT_EQ(console[c - 1], " Distances in wavelengths");
   EXPECT_EQ(console[c + 1], "    0.500  no result: the elements touch or overlap");
-  for (std::size_t i = 0; i < 3; ++i) expect_row(console[c + 2 + i], hplane[i].R, hplane[i].db, hplane[i].n);
+  for (std::size_t i = 0; i < 3; ++i)
+    expect_row(console[c + 2 + i], hplane[i].R, hplane[i].db, hplane[i].n);
   EXPECT_EQ(console[c + 5], " Any plots? " + yes_no_echo("y"));
   EXPECT_EQ(console[c + 6], " Plot coupling? " + yes_no_echo("y"));
   // The plotted arrays hold the three separations with a result.
@@ -648,7 +650,8 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   }
   const std::string limits = console[c + 7];
   EXPECT_EQ(limits, " X axis limits:    1.0000E+00   2.0000E+00");
-  const std::string ylimits = console[find(" Enter X axis: start,stop,label increment  0.5 2.0 0.5", c) + 1];
+  const std::string ylimits =
+      console[find(" Enter X axis: start,stop,label increment  0.5 2.0 0.5", c) + 1];
   ASSERT_EQ(ylimits.size(), 16u + 26u);
   expect_field(ylimits.substr(16, 13), lo, 13, 4, true);
   expect_field(ylimits.substr(29, 13), hi, 13, 4, true);
@@ -674,8 +677,9 @@ TEST_F(Mcrect, BothStops) {
 
   const testsupport::RunResult b = run_params("3\n30\n40\n4.8\n0\n0\n102\n");
   EXPECT_EQ(b.status, 0) << b.err;
-  EXPECT_NE(b.out.find(" Enter points in integrals (101 max)  102\r\nStop - Program terminated.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      b.out.find(" Enter points in integrals (101 max)  102\r\nStop - Program terminated.\r\n"),
+      std::string::npos);
   EXPECT_EQ(b.out.find(" Enter Center Separation"), std::string::npos);
   // The listing holds its header.
   const std::vector<std::string> listing =

@@ -20,8 +20,8 @@
 #include "mccirc/circle.h"
 #include "mcsqr/square.h"
 #include "patch/driver.h"
-#include "tests/support/self_term_tables.h"
 #include "tests/support/e2e.h"
+#include "tests/support/self_term_tables.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ using testsupport::SQ_RT;
 using testsupport::SQ_X;
 
 struct Sweep {
-  double phi;            // degrees
+  double phi;  // degrees
   double start, step;
   int count;
-  double to_cm;          // centimetres per separation unit
+  double to_cm;  // centimetres per separation unit
   // Whether the patches meet, and Y21, for the second patch at (x, y) cm.
   std::function<bool(double, double)> meet;
   std::function<std::complex<double>(float, float)> y21;
@@ -156,7 +156,9 @@ void append_rows(std::vector<Expect>& v, const std::vector<Row>& rows) {
 }
 
 // NYES echoes the 20 characters it read.
-std::string yes_no(const std::string& answer) { return answer + std::string(20 - answer.size(), ' '); }
+std::string yes_no(const std::string& answer) {
+  return answer + std::string(20 - answer.size(), ' ');
+}
 std::string line76(const std::string& s) { return s + std::string(76 - s.size(), ' '); }
 std::string line40(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
 
@@ -208,8 +210,7 @@ TEST_F(PatchPrograms, SquarePatchSessionFromAParameterFile) {
     };
   };
   const auto e_plane = expected_rows({0, 3, 2, 4, 1.0, meet, model(11, 0.0f)}, G);
-  const auto h_plane =
-      expected_rows({90, 0.5, 0.25, 3, 29.97925 / 3.0, meet, model(11, 1.0f)}, G);
+  const auto h_plane = expected_rows({90, 0.5, 0.25, 3, 29.97925 / 3.0, meet, model(11, 1.0f)}, G);
   ASSERT_TRUE(e_plane[0].touching);
   ASSERT_FALSE(e_plane[1].touching);
   double lo = 0, hi = 0;
@@ -292,10 +293,10 @@ TEST_F(PatchPrograms, SquarePatchSessionFromAParameterFile) {
       text("   Radius   Coupling dB    Normalized admittance"),
   };
   append_rows(listing, e_plane);
-  for (const char* s : {" Polarization: 0 linear, -1 RHC, +1 LHC:     1.",
-                        " Points in integrals:   11", " Angle of Radial Line =   90.00",
-                        " Distances in wavelengths",
-                        "   Radius   Coupling dB    Normalized admittance"}) {
+  for (const char* s :
+       {" Polarization: 0 linear, -1 RHC, +1 LHC:     1.", " Points in integrals:   11",
+        " Angle of Radial Line =   90.00", " Distances in wavelengths",
+        "   Radius   Coupling dB    Normalized admittance"}) {
     listing.push_back(text(s));
   }
   append_rows(listing, h_plane);
@@ -412,8 +413,8 @@ TEST_F(PatchPrograms, CircularPatchSessionFromAParameterFile) {
 // after one line naming a/lambda and the table; from a parameter file the run
 // ends with the report, before the listing is written.
 TEST_F(PatchPrograms, ARadiusBeyondTheTableIsRefusedAtTheFrequency) {
-  auto keyboard = testsupport::run(testsupport::exe_path("mccirc"), dir_,
-                                   "0\n2\n7\n3\n1\n0\n0\n5\n1,1,0\n");
+  auto keyboard =
+      testsupport::run(testsupport::exe_path("mccirc"), dir_, "0\n2\n7\n3\n1\n0\n0\n5\n1,1,0\n");
   ASSERT_EQ(0, keyboard.status) << keyboard.err;
   const auto rec = records(keyboard.out);
   ASSERT_GE(rec.size(), 3u);

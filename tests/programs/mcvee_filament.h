@@ -17,8 +17,7 @@ inline std::complex<double> filament_mutual(double dx, double rho) {
   // Field along the axis; the centre term drops out since cos(kh) = 0.
   auto Ex = [&](double x) {
     const double R1 = std::hypot(x - h, rho), R2 = std::hypot(x + h, rho);
-    return cd(0, -eta / (4 * PI)) *
-           (std::exp(cd(0, -k * R1)) / R1 + std::exp(cd(0, -k * R2)) / R2);
+    return cd(0, -eta / (4 * PI)) * (std::exp(cd(0, -k * R1)) / R1 + std::exp(cd(0, -k * R2)) / R2);
   };
   cd sum = 0;
   const int n = 2000;  // intervals per arm

@@ -24,7 +24,7 @@ using mcvee::CVec;
 using mcvee::RVec;
 using cd = std::complex<double>;
 
-const double kPi = 3.14159265358979323846;
+const double PI = 3.14159265358979323846;
 // lambda = 1 m
 const float F1M = 0.2997925f;
 const RVec X_PLUS = {1, 0, 0}, X_MINUS = {-1, 0, 0};
@@ -39,7 +39,9 @@ std::uint32_t word(const std::string& file, int r, int w) {
   }
   return u;
 }
-float fword(const std::string& file, int r, int w) { return std::bit_cast<float>(word(file, r, w)); }
+float fword(const std::string& file, int r, int w) {
+  return std::bit_cast<float>(word(file, r, w));
+}
 
 // Encodes one record the way the file is laid out.
 std::vector<std::byte> record(const std::vector<std::uint32_t>& words) {
@@ -92,7 +94,7 @@ TEST_F(McveeModel, CurrentFileRecordsOfATiltedDipoleAndItsImage) {
   // The dipole's own records stay as they were; the header now counts 4N.
   EXPECT_EQ(s.substr(76, 76 * 2 * N), single.substr(76, 76 * 2 * N));
 
-  const double k = 2 * kPi * f / 0.2997925;
+  const double k = 2 * PI * f / 0.2997925;
   EXPECT_EQ(word(s, 1, 1), 12u);
   EXPECT_EQ(word(s, 1, 2), 1u);
   EXPECT_NEAR(fword(s, 1, 3), k, 1e-6 * k);
@@ -110,7 +112,8 @@ TEST_F(McveeModel, CurrentFileRecordsOfATiltedDipoleAndItsImage) {
         EXPECT_NEAR(fword(s, r, 8 + 2 * c), I * u[c], 1e-6) << r << " J " << c;
         EXPECT_EQ(word(s, r, 9 + 2 * c), 0u) << r << " Im J " << c;
       }
-      for (int w : {4, 5, 6, 7, 14, 15, 16, 17, 18, 19}) EXPECT_EQ(word(s, r, w), 0u) << r << ":" << w;
+      for (int w : {4, 5, 6, 7, 14, 15, 16, 17, 18, 19})
+        EXPECT_EQ(word(s, r, w), 0u) << r << ":" << w;
 
       // Its image, 2N records further on: z and the horizontal moments
       // change sign, to the bit.
@@ -137,7 +140,7 @@ TEST_F(McveeModel, OnePointPerArmOfAStraightDipole) {
   EXPECT_EQ(word(s, 1, 1), 2u);
   EXPECT_EQ(fword(s, 2, 1), 0.125f);
   EXPECT_EQ(fword(s, 3, 1), -0.125f);
-  const double moment = std::sin(2 * kPi * 0.125) * 0.25;
+  const double moment = std::sin(2 * PI * 0.125) * 0.25;
   EXPECT_NEAR(fword(s, 2, 8), moment, 1e-7);
   EXPECT_EQ(word(s, 2, 8), word(s, 3, 8));
 }
@@ -182,24 +185,23 @@ TEST_F(McveeModel, CurcomRefusesATableBeyondItsCapacityOrMissingRecords) {
 // E and H of a short electric element (moment p at the origin) at x, in
 // double precision from the textbook Hertzian-dipole fields.
 void hertzian(const double p[3], const double x[3], double k, cd E[3], cd H[3]) {
-  const double eta = 0.2997925 * 400 * kPi;
+  const double eta = 0.2997925 * 400 * PI;
   const double r = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
   const double n[3] = {x[0] / r, x[1] / r, x[2] / r};
   const cd jkr(0, k * r);
-  const cd e = std::exp(-jkr) / (4 * kPi * r);
+  const cd e = std::exp(-jkr) / (4 * PI * r);
   const double np = n[0] * p[0] + n[1] * p[1] + n[2] * p[2];
   const double nxp[3] = {n[1] * p[2] - n[2] * p[1], n[2] * p[0] - n[0] * p[2],
                          n[0] * p[1] - n[1] * p[0]};
   for (int c = 0; c < 3; ++c) {
     const double nnp = n[c] * np, ppar = p[c] - nnp;  // -(n x (n x p)) = p - n(n.p)
-    E[c] = cd(0, -k * eta) * e *
-           (ppar + (p[c] - 3 * nnp) * (1.0 / (jkr * jkr) + 1.0 / jkr));
+    E[c] = cd(0, -k * eta) * e * (ppar + (p[c] - 3 * nnp) * (1.0 / (jkr * jkr) + 1.0 / jkr));
     H[c] = -cd(0, k) * e * (1.0 + 1.0 / jkr) * nxp[c];
   }
 }
 
 TEST_F(McveeModel, OneElementGivesTheFieldsOfAShortDipole) {
-  const double k = 2 * kPi;
+  const double k = 2 * PI;
   const double p[3] = {0.3, -0.4, 0.5};
   io::write_direct(io::CURRENT_FILE, 1, record({1u, 1u, bits(float(k))}));
   io::write_direct(io::CURRENT_FILE, 2,
@@ -212,7 +214,8 @@ TEST_F(McveeModel, OneElementGivesTheFieldsOfAShortDipole) {
     cd Ew[3], Hw[3];
     hertzian(p, x, k, Ew, Hw);
     double es = 0, hs = 0;
-    for (int c = 0; c < 3; ++c) es = std::max(es, std::abs(Ew[c])), hs = std::max(hs, std::abs(Hw[c]));
+    for (int c = 0; c < 3; ++c)
+      es = std::max(es, std::abs(Ew[c])), hs = std::max(hs, std::abs(Hw[c]));
     for (int c = 0; c < 3; ++c) {
       EXPECT_LT(std::abs(cd(E[c].real(), E[c].imag()) - Ew[c]) / es, 2e-5) << R[0] << " E" << c;
       EXPECT_LT(std::abs(cd(H[c].real(), H[c].imag()) - Hw[c]) / hs, 2e-5) << R[0] << " H" << c;
@@ -242,9 +245,9 @@ TEST_F(McveeModel, VisibilityAndOffset) {
   const CVec Jb = mcvee::CURRENJ.J[3];
   mcvee::NFPATR(RVec{0, 0, 0}, hide_at, &outerB, R, E, H);
   io::write_direct(io::CURRENT_FILE, 1, record({1u, 1u, bits(mcvee::CURRENP.AK)}));
-  io::write_direct(io::CURRENT_FILE, 2,
-                   record({bits(outerB[0]), bits(outerB[1]), bits(outerB[2]), 0, 0, 0, 0,
-                           bits(Jb[0].real())}));
+  io::write_direct(
+      io::CURRENT_FILE, 2,
+      record({bits(outerB[0]), bits(outerB[1]), bits(outerB[2]), 0, 0, 0, 0, bits(Jb[0].real())}));
   mcvee::CURCOM(io::CURRENT_FILE);
   CVec Eone, Hone;
   mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, Eone, Hone);
@@ -269,8 +272,9 @@ TEST_F(McveeModel, MagneticMomentsAreDualToElectricOnes) {
   // E of the magnetic ones is -H of the electric ones to the bit, and their
   // H is E of the electric ones scaled by 1/eta0^2. Type 0 adds both.
   const float k = 6.283186f;
-  const std::vector<std::uint32_t> el = {bits(0.1f), bits(0.2f), bits(-0.1f), 0, 0, 0, 0,
-                                         bits(0.01f), bits(0.002f), 0, 0, bits(-0.004f), 0};
+  const std::vector<std::uint32_t> el = {bits(0.1f), bits(0.2f),  bits(-0.1f),  0, 0, 0,
+                                         0,          bits(0.01f), bits(0.002f), 0, 0, bits(-0.004f),
+                                         0};
   std::vector<std::uint32_t> mag(el.begin(), el.begin() + 7);
   mag.insert(mag.end(), 6, 0u);
   mag.insert(mag.end(), el.begin() + 7, el.end());
@@ -293,10 +297,11 @@ TEST_F(McveeModel, MagneticMomentsAreDualToElectricOnes) {
   field_of(1, el, Ee, He);
   field_of(2, mag, Em, Hm);
   field_of(0, both, Eb, Hb);
-  const double eta = 0.2997925 * 400 * kPi;
+  const double eta = 0.2997925 * 400 * PI;
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(Em[c], -He[c]);
-    EXPECT_LT(std::abs(cd(Hm[c]) - cd(Ee[c]) / (eta * eta)), 1e-5 * std::abs(cd(Ee[0])) / (eta * eta));
+    EXPECT_LT(std::abs(cd(Hm[c]) - cd(Ee[c]) / (eta * eta)),
+              1e-5 * std::abs(cd(Ee[0])) / (eta * eta));
     EXPECT_LT(std::abs(Eb[c] - (Ee[c] + Em[c])), 1e-5f * std::abs(Ee[0]));
     EXPECT_LT(std::abs(Hb[c] - (He[c] + Hm[c])), 1e-5f * std::abs(He[0]));
   }
@@ -377,9 +382,10 @@ TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
           for (int j = 0; j < m; ++j) {
             CVec want;
             mcvee::NFPATR_E(R[first + j], want);
-            expect_same_field(E[j], want, "tilt " + std::to_string(t.tilt_deg) + ", point " +
-                                              std::to_string(first + j) + " of " +
-                                              std::to_string(m) + ", way " + std::to_string(v));
+            expect_same_field(E[j], want,
+                              "tilt " + std::to_string(t.tilt_deg) + ", point " +
+                                  std::to_string(first + j) + " of " + std::to_string(m) +
+                                  ", way " + std::to_string(v));
           }
         }
       }
@@ -451,7 +457,6 @@ TEST_F(McveeModel, MutualImpedanceAndCouplingOfStraightDipoles) {
     EXPECT_NEAR(dB, c.dB, c.dB < -13 && c.dB > -14 ? 0.05 : 0.006) << c.name;
   }
 }
-
 
 TEST_F(McveeModel, MutualImpedanceAgreesWithTheSinusoidalFilament) {
   struct Case {
@@ -555,7 +560,8 @@ TEST(Zres, ConjugateTerminations) {
     mcvee::ZRES({Z11, Z21, Z21, Z22}, std::conj(Z11), std::conj(Z22), dB, Zin);
     const cd zin = c.Z11 - c.Z21 * c.Z21 / (2 * c.Z22.real());
     const cd D = 4 * c.Z11.real() * c.Z22.real() - c.Z21 * c.Z21;
-    const double want = 10 * std::log10(4 * c.Z11.real() * c.Z22.real() * std::norm(c.Z21) / std::norm(D));
+    const double want =
+        10 * std::log10(4 * c.Z11.real() * c.Z22.real() * std::norm(c.Z21) / std::norm(D));
     EXPECT_NEAR(Zin.real(), zin.real(), 1e-5 * std::abs(zin));
     EXPECT_NEAR(Zin.imag(), zin.imag(), 1e-5 * std::abs(zin));
     EXPECT_NEAR(dB, want, 1e-4);

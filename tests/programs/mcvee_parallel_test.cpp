@@ -123,8 +123,8 @@ TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {
   struct Run {
     int threads, block;
   };
-  for (const Run& r : {Run{2, COUNT}, Run{3, 7}, Run{8, 5}, Run{16, COUNT}, Run{0, 12},
-                       Run{64, 4}}) {
+  for (const Run& r :
+       {Run{2, COUNT}, Run{3, 7}, Run{8, 5}, Run{16, COUNT}, Run{0, 12}, Run{64, 4}}) {
     const std::vector<cplx> threaded = sweep(r.threads, r.block);
     for (int i = 0; i < COUNT; ++i) {
       ASSERT_EQ(bits(threaded[i]), bits(serial[i]))
@@ -210,17 +210,17 @@ TEST_F(McveeSessionThreads, SameConsoleListingAndCurrentFileOnAnyNumberOfThreads
   const Session sessions[] = {
       {"free space",
        "0.5\n4\n0.01\n0\n0.2997925\n40\n15\nn\n"
-       "90\n0 3 0.05\n2\ny\nn\n"       // 61 separations, the first where the dipoles meet
-       "30\n0.1 2.0 0.1\n1\ny\nn\n"    // 20
-       "0\n0.3 3 0.25\n2\nn\nn\n"      // unlisted
-       "45\n3 1 -0.5\n2\ny\nn\n"       // 5, downward
+       "90\n0 3 0.05\n2\ny\nn\n"     // 61 separations, the first where the dipoles meet
+       "30\n0.1 2.0 0.1\n1\ny\nn\n"  // 20
+       "0\n0.3 3 0.25\n2\nn\nn\n"    // unlisted
+       "45\n3 1 -0.5\n2\ny\nn\n"     // 5, downward
        "-1\n",
        61 + 20 + 5},
       {"ground, tilted, centimetres",
        "50\n3\n1\n25\n0.2997925\n40\n12\ny\n25 40\n"
-       "90\n0 300 7\n1\ny\nn\n"        // 44: 300/7 has the fraction 0.86, so 301 too
-       "45\n0.5 2.9 0.5\n2\ny\nn\n"    // 6
-       "10\n1 2 0\n",                  // the zero step
+       "90\n0 300 7\n1\ny\nn\n"      // 44: 300/7 has the fraction 0.86, so 301 too
+       "45\n0.5 2.9 0.5\n2\ny\nn\n"  // 6
+       "10\n1 2 0\n",                // the zero step
        44 + 6},
   };
   for (const Session& s : sessions) {

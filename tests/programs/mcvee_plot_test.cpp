@@ -79,11 +79,16 @@ std::vector<std::string> tokens(const std::vector<std::string>& recs) {
   std::vector<std::string> t;
   for (const std::string& r : recs) {
     std::string k = r;
-    if (is_move(r)) k = "M";
-    else if (r == " \x03") k = "E";
-    else if (r == "\x03") k = "e";
-    else if (r == " DI0.,1.") k = "V";
-    else if (r == " DI1.,0.") k = "H";
+    if (is_move(r))
+      k = "M";
+    else if (r == " \x03")
+      k = "E";
+    else if (r == "\x03")
+      k = "e";
+    else if (r == " DI0.,1.")
+      k = "V";
+    else if (r == " DI1.,0.")
+      k = "H";
     if (k == "M" && !t.empty() && t.back() == "M") continue;
     t.push_back(k);
   }
@@ -129,15 +134,15 @@ constexpr double CHWID = 0.114, CHHGT = 0.15;
 
 struct Axis {
   float start, stop, inc;
-  int majors;                // integer part of (stop - start) / inc + 1.1
-  int minors;                // minor divisions from the increment's leading digits
-  std::vector<float> grid;   // grid values: start + k inc, k = 1, 2, ... up to stop
+  int majors;               // integer part of (stop - start) / inc + 1.1
+  int minors;               // minor divisions from the increment's leading digits
+  std::vector<float> grid;  // grid values: start + k inc, k = 1, 2, ... up to stop
 };
 
 struct Page {
   double xmax, ymax;  // frame right and top edges
   Axis x, y;
-  bool stepped_grid;  // grid drawn in 0.05 in pattern steps (PATINC left at 0.05)
+  bool stepped_grid;      // grid drawn in 0.05 in pattern steps (PATINC left at 0.05)
   int first_label_cells;  // cells of the first X tick label
   double px(double v) const {
     v = std::clamp(v, static_cast<double>(x.start), static_cast<double>(x.stop));
@@ -398,18 +403,22 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       // side by side, 0.5 to 2 wavelengths
       "90\n0.5 2 0.5\n2\ny\n"
       "y\ny\n"  // any plots, coupling: the first plot of the run
-      "0.5 2 0.5\n-50 0 10\np1.plt\n" + xtitle + "\nCoupling (dB)\n"
+      "0.5 2 0.5\n-50 0 10\np1.plt\n" +
+      xtitle +
+      "\nCoupling (dB)\n"
       "y\nHalf-wave dipoles\ny\nMutual coupling\n5 1\n2\ny\nH plane\nphi = 90 deg\n"
       "n\nn\n"
       // collinear, 1 to 2 wavelengths
       "0\n1 2 0.5\n2\ny\n"
-      "y\ny\n"          // any plots, coupling:
-      "y\n5 2\n3\n"     // on the same page, dashed, pen 3
+      "y\ny\n"       // any plots, coupling:
+      "y\n5 2\n3\n"  // on the same page, dashed, pen 3
       "y\nE plane\nphi = 0 deg\n"
-      "y\n"             // resistance: a new page with a fresh layout
-      "n\nn\n1 2 0.5\n-0.1 0.1 0.05\np2.plt\n" + xtitle + "\nRe(Z21)/R11\n"
+      "y\n"  // resistance: a new page with a fresh layout
+      "n\nn\n1 2 0.5\n-0.1 0.1 0.05\np2.plt\n" +
+      xtitle +
+      "\nRe(Z21)/R11\n"
       "y\nResistance, E plane\nn\n5 1\n1\nn\n"
-      "y\n"             // reactance: a new page in the same layout
+      "y\n"  // reactance: a new page in the same layout
       "n\ny\np3.plt\ny\nReactance, E plane\nn\n0 1\n4\nn\n"
       "-1\n";
   testsupport::write_file(dir + "/params.par", answers);
@@ -481,7 +490,10 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       " Angle of Radial Line =   90.00",
       " Distances in wavelengths",
       TABLE_HEAD,
-      row(0), row(0), row(0), row(0),
+      row(0),
+      row(0),
+      row(0),
+      row(0),
       yn(" Any plots? ", yes),
       yn(" Plot coupling? ", yes),
       // The first plot of the run: no same-page question.
@@ -517,7 +529,9 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       " Angle of Radial Line =    0.00",
       " Distances in wavelengths",
       TABLE_HEAD,
-      row(1), row(1), row(1),
+      row(1),
+      row(1),
+      row(1),
       yn(" Any plots? ", yes),
       yn(" Plot coupling? ", yes),
       // A trace on the labelled page: steps and pattern, pen, label.
@@ -590,8 +604,12 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
   // Y -50 to 0 by 10 (6 major ticks, 10 = 1 x 10: 10 divisions, 2 digits, no
   // decimals). The grid is drawn in pattern steps: the legend left the step
   // at 0.05 in.
-  const Page p1{8.7, 6.0, {0.5f, 2.0f, 0.5f, 4, 5, {1.0f, 1.5f, 2.0f}},
-                {-50, 0, 10, 6, 10, {-40, -30, -20, -10, 0}}, true, 2};
+  const Page p1{8.7,
+                6.0,
+                {0.5f, 2.0f, 0.5f, 4, 5, {1.0f, 1.5f, 2.0f}},
+                {-50, 0, 10, 6, 10, {-40, -30, -20, -10, 0}},
+                true,
+                2};
   const std::vector<std::string> upper_title = {"SI 0.285, 0.375;", "M", "LBMutual coupling", "E",
                                                 "SI 0.190, 0.250;"};
   const std::vector<std::string> want1 =
@@ -637,8 +655,12 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
   // ticks, 5 divisions), Y -0.1 to 0.1 by 0.05 (5 major ticks, 0.05 = 5 x
   // 0.01: 5 divisions, no integer digits, 2 decimals). Pattern 1 and no
   // legend leave the pattern step at 0: one move per grid line.
-  const Page p2{9.0, 6.2, {1.0f, 2.0f, 0.5f, 3, 5, {1.5f, 2.0f}},
-                {-0.1f, 0.1f, 0.05f, 5, 5, {-0.05f, 0.0f, 0.05f, 0.1f}}, false, 1};
+  const Page p2{9.0,
+                6.2,
+                {1.0f, 2.0f, 0.5f, 3, 5, {1.5f, 2.0f}},
+                {-0.1f, 0.1f, 0.05f, 5, 5, {-0.05f, 0.0f, 0.05f, 0.1f}},
+                false,
+                1};
   const std::vector<std::string> labels_23 =
       tick_labels({"1 ", "1.5 ", "2 "}, {"-0.05 ", "0 ", "0.05", "0.1 "});
   const std::vector<std::string> want2 =
@@ -655,10 +677,9 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
   }
   // Page 3 keeps the layout, the axis titles and the upper title's "no" of
   // page 2; its lower title is the new one.
-  const std::vector<std::string> want3 =
-      std::vector<std::string>({"IN;", "SP4;", "M", "SP1;"}) + labels_23 +
-      axis_titles(xtitle, "Re(Z21)/R11") +
-      std::vector<std::string>{"M", "LBReactance, E plane", "E"};
+  const std::vector<std::string> want3 = std::vector<std::string>({"IN;", "SP4;", "M", "SP1;"}) +
+                                         labels_23 + axis_titles(xtitle, "Re(Z21)/R11") +
+                                         std::vector<std::string>{"M", "LBReactance, E plane", "E"};
   EXPECT_EQ(want3, tokens(page[2]));
   {
     SCOPED_TRACE("page 3");

@@ -22,7 +22,7 @@ using cd = std::complex<double>;
 using testsupport::crlf;
 using testsupport::read_file;
 
-const double kPi = 3.14159265358979323846;
+const double PI = 3.14159265358979323846;
 
 using testsupport::records;
 
@@ -44,9 +44,9 @@ struct Row {
 Row parse_row(const std::string& line) {
   EXPECT_EQ(line.size(), 70u) << line;
   if (line.size() != 70u) return {};
-  return {field_value(line, 0, 9, FIXED3),  field_value(line, 9, 11, FIXED3),
-          field_value(line, 20, 13, SCI4),  field_value(line, 33, 12, SCI4),
-          field_value(line, 45, 13, SCI4),  field_value(line, 58, 12, SCI4)};
+  return {field_value(line, 0, 9, FIXED3), field_value(line, 9, 11, FIXED3),
+          field_value(line, 20, 13, SCI4), field_value(line, 33, 12, SCI4),
+          field_value(line, 45, 13, SCI4), field_value(line, 58, 12, SCI4)};
 }
 
 // " Self impedance of dipole n: " fixed(8,2) fixed(8,2)
@@ -55,7 +55,8 @@ cd parse_self(const std::string& line, int n) {
   EXPECT_EQ(line.substr(0, prefix.size()), prefix);
   EXPECT_EQ(line.size(), prefix.size() + 16) << line;
   if (line.size() != prefix.size() + 16) return {};
-  return {field_value(line, prefix.size(), 8, FIXED2), field_value(line, prefix.size() + 8, 8, FIXED2)};
+  return {field_value(line, prefix.size(), 8, FIXED2),
+          field_value(line, prefix.size() + 8, 8, FIXED2)};
 }
 
 // What a row must show for the mutual impedance Z21 with self impedances
@@ -73,7 +74,6 @@ void expect_row(const Row& row, double R, cd Z11, cd Z21, double tolZ) {
   EXPECT_NEAR(row.rin, Zin.real(), tolin) << "at " << R;
   EXPECT_NEAR(row.xin, Zin.imag(), tolin) << "at " << R;
 }
-
 
 // The console, record by record: a text is compared exactly, a function
 // checks the record it is given.
@@ -147,7 +147,7 @@ std::string free_space_answers(int NS, int NM) {
 TEST_F(McveeSweep, FreeSpaceSessionListsTheCheckValues) {
   auto r = run_file(free_space_answers(100, 10) +
                     "90\n0 0.5 0.25\n2\ny\nn\n"  // side by side, in wavelengths
-                    "0\n1 1 1\n1\ny\nn\n"       // collinear, in metres
+                    "0\n1 1 1\n1\ny\nn\n"        // collinear, in metres
                     "-1\n");
   ASSERT_EQ(0, r.status) << r.err;
   cd Z11;
@@ -157,8 +157,10 @@ TEST_F(McveeSweep, FreeSpaceSessionListsTheCheckValues) {
       // N = 100 points per arm: 73.1 + j3.9 ohm
       EXPECT_NEAR(Z.real(), 73.1, 0.06);
       EXPECT_NEAR(Z.imag(), 3.9, 0.06);
-      if (n == 1) Z11 = Z;
-      else EXPECT_EQ(Z, Z11);
+      if (n == 1)
+        Z11 = Z;
+      else
+        EXPECT_EQ(Z, Z11);
     };
   };
   auto row = [&](double R, cd Z21) {
@@ -166,7 +168,8 @@ TEST_F(McveeSweep, FreeSpaceSessionListsTheCheckValues) {
   };
   std::vector<Expect> want = free_space_start(100, 10);
   const std::vector<Expect> rest = {
-      self(1), self(2),
+      self(1),
+      self(2),
       " E plane along X axis",
       " Enter Phi(<0 stop)  90.0",
       " Enter Center Separation Start,Stop,Step  0.0 0.5 0.25",
@@ -203,7 +206,7 @@ TEST_F(McveeSweep, GroundSessionInCentimetres) {
   // Both dipoles 25 cm over ground, 50 cm apart side by side.
   auto r = run_file("50\n3\n1\n0\n0.2997925\n100\n20\ny\n25 25\n90\n50 50 1\n1\ny\nn\n-1\n");
   ASSERT_EQ(0, r.status) << r.err;
-  const cd image_self = filament_mutual(0, 0.5);                       // image 2h away
+  const cd image_self = filament_mutual(0, 0.5);                                // image 2h away
   const cd Z21 = filament_mutual(0, 0.5) - filament_mutual(0, std::sqrt(0.5));  // and its image
   cd Z11;
   auto self = [&](int n) {
@@ -214,32 +217,32 @@ TEST_F(McveeSweep, GroundSessionInCentimetres) {
       if (n == 1) Z11 = Z;
     };
   };
-  expect_console(
-      r.out,
-      {" Mutual coupling between identical Vee Dipoles",
-       " Enter input: 0 keyboard, 1 file  Enter Resonant length  50.0",
-       " Enter units: 1 in., 2 ft., 3 cm, 4 m  3",
-       " Enter element diameter  1.0",
-       " Enter element tilt  0.0",
-       " Enter frequency (GHz)  0.2997925",
-       " Enter points in self integrals  100",
-       " Enter points in mutual integrals  20",
-       " Dipoles over ground plane? y                   ",
-       " Enter heights (1,2)  25.0 25.0",
-       self(1), self(2),
-       " E plane along X axis",
-       " Enter Phi(<0 stop)  90.0",
-       " Enter Center Separation Start,Stop,Step  50.0 50.0 1.0",
-       " Center Separation: 1 dimensions, 2 wavelengths  1",
-       " List? y                   ",
-       " Angle of Radial Line =   90.00",
-       " Distances  cm ",
-       TABLE_HEAD,
-       [&](const std::string& s) { expect_row(parse_row(s), 50.0, Z11, Z21, 0.02); },
-       " Any plots? n                   ",
-       " E plane along X axis",
-       " Enter Phi(<0 stop)  -1.0",
-       "Stop - Program terminated."});
+  expect_console(r.out,
+                 {" Mutual coupling between identical Vee Dipoles",
+                  " Enter input: 0 keyboard, 1 file  Enter Resonant length  50.0",
+                  " Enter units: 1 in., 2 ft., 3 cm, 4 m  3",
+                  " Enter element diameter  1.0",
+                  " Enter element tilt  0.0",
+                  " Enter frequency (GHz)  0.2997925",
+                  " Enter points in self integrals  100",
+                  " Enter points in mutual integrals  20",
+                  " Dipoles over ground plane? y                   ",
+                  " Enter heights (1,2)  25.0 25.0",
+                  self(1),
+                  self(2),
+                  " E plane along X axis",
+                  " Enter Phi(<0 stop)  90.0",
+                  " Enter Center Separation Start,Stop,Step  50.0 50.0 1.0",
+                  " Center Separation: 1 dimensions, 2 wavelengths  1",
+                  " List? y                   ",
+                  " Angle of Radial Line =   90.00",
+                  " Distances  cm ",
+                  TABLE_HEAD,
+                  [&](const std::string& s) { expect_row(parse_row(s), 50.0, Z11, Z21, 0.02); },
+                  " Any plots? n                   ",
+                  " E plane along X axis",
+                  " Enter Phi(<0 stop)  -1.0",
+                  "Stop - Program terminated."});
   EXPECT_EQ(listing_tail(listing(), 8), shared_records(r.out));
 }
 
@@ -267,9 +270,10 @@ TEST_F(McveeSweep, SeparationCountsAndTheZeroStep) {
       {0.5, 1, 1.5, 2, 2.5, 3}, {0.5, 1, 1.5, 2, 2.5, 3}, {}, {3, 2.5, 2, 1.5, 1}};
   EXPECT_EQ(separations(r.out), want);
   // The zero step ends the run right after its answer.
-  const std::string end = crlf(" Enter Phi(<0 stop)  45.0\n"
-                               " Enter Center Separation Start,Stop,Step  1.0 2.0 0.0\n"
-                               "Stop - Program terminated.\n");
+  const std::string end = crlf(
+      " Enter Phi(<0 stop)  45.0\n"
+      " Enter Center Separation Start,Stop,Step  1.0 2.0 0.0\n"
+      "Stop - Program terminated.\n");
   ASSERT_GE(r.out.size(), end.size());
   EXPECT_EQ(end, r.out.substr(r.out.size() - end.size()));
 }
@@ -296,18 +300,17 @@ TEST_F(McveeSweep, NegativeAngleStopsAfterTheSelfImpedances) {
 TEST_F(McveeSweep, UnlistedSweepStillFeedsThePlots) {
   // No header and no rows, yet the plot dialogue sees the sweep: its limits
   // line shows the separations and the normalized resistance of the sweep.
-  auto r = run_file(free_space_answers(100, 10) +
-                    "90\n0.25 0.5 0.25\n2\nno\n"
-                    "y\nn\ny\n0 1 0.25\n-1 1 0.5\nres.plt\nSeparation\nR21/R11\nn\nn\n5 1\n1\nn\nn\n"
-                    "90\n1 0 0.5\n2\nn\ny\nn\nn\nn\n"  // an empty sweep asks the questions too
-                    "-1\n");
+  auto r =
+      run_file(free_space_answers(100, 10) +
+               "90\n0.25 0.5 0.25\n2\nno\n"
+               "y\nn\ny\n0 1 0.25\n-1 1 0.5\nres.plt\nSeparation\nR21/R11\nn\nn\n5 1\n1\nn\nn\n"
+               "90\n1 0 0.5\n2\nn\ny\nn\nn\nn\n"  // an empty sweep asks the questions too
+               "-1\n");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("Angle of Radial")) << r.out;
   EXPECT_EQ(listing_tail(listing(), 6).size(), 2u);
   const std::vector<std::string> c = records(r.out);
-  auto at = [&](const std::string& rec) {
-    return std::find(c.begin(), c.end(), rec) - c.begin();
-  };
+  auto at = [&](const std::string& rec) { return std::find(c.begin(), c.end(), rec) - c.begin(); };
   const auto any = at(" Any plots? y                   ");
   ASSERT_LT(any + 3, static_cast<long>(c.size()));
   EXPECT_EQ(c[any + 1], " Plot coupling? n                   ");
@@ -320,7 +323,8 @@ TEST_F(McveeSweep, UnlistedSweepStillFeedsThePlots) {
   // R21/R11 at 0.5 and 0.25 wavelengths: -12.55/73.1 and 40.82/73.1.
   EXPECT_NEAR(std::stod(c[ylim].substr(16, 13)), -12.55 / 73.1, 1e-3);
   EXPECT_NEAR(std::stod(c[ylim].substr(29, 13)), 40.82 / 73.1, 1e-3);
-  EXPECT_NE(c.end(), std::find(c.begin(), c.end(), " Plot normalized reactance? n                   "));
+  EXPECT_NE(c.end(),
+            std::find(c.begin(), c.end(), " Plot normalized reactance? n                   "));
   EXPECT_TRUE(testsupport::file_exists(dir_ + "/res.plt"));
   // The empty sweep: all three questions.
   const std::string empty = crlf(
@@ -339,9 +343,10 @@ TEST_F(McveeSweep, UnlistedSweepStillFeedsThePlots) {
 TEST_F(McveeSweep, KeyboardAsksAgainForAnUnusableSweepOrMode) {
   // At most 1001 separations: 0..1000 step 1 is 1001 of them, 0..1001 is one
   // too many. A mode other than 1 or 2 is asked again.
-  auto r = run_keyboard("0.5\n4\n0.01\n0\n0.2997925\n5\n1\nn\n"
-                        "0\n0 1001 1\n0 1000 1\n3\n2\nn\nn\n"
-                        "-1\n");
+  auto r = run_keyboard(
+      "0.5\n4\n0.01\n0\n0.2997925\n5\n1\nn\n"
+      "0\n0 1001 1\n0 1000 1\n3\n2\nn\nn\n"
+      "-1\n");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos,
             r.out.find(crlf(" Enter Center Separation Start,Stop,Step "

@@ -17,9 +17,9 @@
 namespace testsupport {
 
 struct RunResult {
-  int status = -1;   // exit status of the program
-  std::string out;   // everything written to standard output (the console)
-  std::string err;   // everything written to standard error
+  int status = -1;  // exit status of the program
+  std::string out;  // everything written to standard output (the console)
+  std::string err;  // everything written to standard error
 };
 
 inline std::string read_file(const std::string& path) {
@@ -34,9 +34,7 @@ inline void write_file(const std::string& path, const std::string& content) {
   out << content;
 }
 
-inline bool file_exists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
+inline bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // The folders a test process made; they go when the process ends, unless
 // MC_KEEP_TEST_FILES is set (to look at what a failing test wrote).
@@ -76,18 +74,20 @@ inline std::string exe_path(const std::string& name) {
 inline std::string shell_quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''"; else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
 
 // Runs `exe` with the working directory `dir`, feeding `input` on standard
 // input.
-inline RunResult run(const std::string& exe, const std::string& dir,
-                     const std::string& input) {
+inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input) {
   write_file(dir + "/.stdin", input);
-  std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(exe) +
-                    " < .stdin > .stdout 2> .stderr";
+  std::string cmd =
+      "cd " + shell_quote(dir) + " && " + shell_quote(exe) + " < .stdin > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
@@ -101,7 +101,10 @@ inline RunResult run(const std::string& exe, const std::string& dir,
 inline std::string crlf(const std::string& s) {
   std::string r;
   for (char c : s) {
-    if (c == '\n') r += "\r\n"; else r += c;
+    if (c == '\n')
+      r += "\r\n";
+    else
+      r += c;
   }
   return r;
 }
@@ -122,9 +125,7 @@ inline std::vector<std::string> records(const std::string& s) {
   }
 }
 
-inline bool hp2xx_available() {
-  return std::system("command -v hp2xx > /dev/null 2>&1") == 0;
-}
+inline bool hp2xx_available() { return std::system("command -v hp2xx > /dev/null 2>&1") == 0; }
 
 // Has hp2xx read the plot file and convert it to a picture. Returns "" when
 // it accepted the file, otherwise what went wrong. CI sets MC_REQUIRE_HP2XX,
@@ -141,8 +142,8 @@ inline bool hp2xx_available() {
 inline std::string hp2xx_errors(const std::string& plotfile) {
   std::string png = plotfile + ".png";
   std::string log = plotfile + ".hp2xx.log";
-  std::string cmd = "hp2xx -q -m png -f " + shell_quote(png) + " " +
-                    shell_quote(plotfile) + " > " + shell_quote(log) + " 2>&1";
+  std::string cmd = "hp2xx -q -m png -f " + shell_quote(png) + " " + shell_quote(plotfile) + " > " +
+                    shell_quote(log) + " 2>&1";
   int rc = std::system(cmd.c_str());
   std::string text = read_file(log);
   if (rc != 0) return "hp2xx failed: " + text;
