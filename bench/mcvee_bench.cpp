@@ -14,6 +14,7 @@
 
 #include "io/io.h"
 #include "mcvee/current.h"
+#include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
 
@@ -106,11 +107,12 @@ void BM_Sweep(benchmark::State& state) {
   load_table(ground);
   const mcvee::RadialLine line = sweep_line(ground);
   cplx Z21[SWEEP];
+  core::Scheduler scheduler(threads);
   for (auto _ : state) {
-    mcvee::compute_separations(line, 1, SWEEP, Z21, threads);
+    mcvee::compute_separations(line, 1, SWEEP, Z21, scheduler);
     benchmark::DoNotOptimize(Z21);
   }
-  sweep_counters(state, threads > 0 ? threads : mcvee::sweep_threads());
+  sweep_counters(state, scheduler.threads());
 }
 
 // The baseline: one separation after the other, each by the plain integral.

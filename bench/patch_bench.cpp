@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "core/constants.h"
 #include "field/green.h"
 #include "field/green_batch.h"
-#include "mcrect/mcrect.h"
-#include "patch/driver.h"
+#include "mcrect/element.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
+#include "patchprog/driver.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ BENCHMARK(BM_DyadicProducts)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::
 // separations) along the E plane, at Nint = 101; threads 1 is the serial
 // reference path, 0 all cores.
 void BM_Sweep(benchmark::State& state) {
-  const patch::Element& e = mcrect::element();
-  patch::SweepSetup s;
+  const patchprog::Element& e = mcrect::element();
+  patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;
-  s.lambda_cm = 29.97925f / s.f;
+  s.lambda_cm = core::C_CM / s.f;
   s.G = e.self_term(s.cm, s.f);
   s.phi = 0.0f;
   s.p = 0.0f;
@@ -85,9 +86,10 @@ void BM_Sweep(benchmark::State& state) {
   s.step = 0.1f;
   s.mode = 2;
   const int Nsep = 21;
-  std::vector<patch::SweepPoint> out(Nsep);
+  std::vector<patchprog::SweepPoint> out(Nsep);
+  core::Scheduler threads(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    patch::compute_sweep(e, s, 1, Nsep, out.data(), static_cast<int>(state.range(0)));
+    patchprog::compute_sweep(e, s, 1, Nsep, out.data(), threads);
     benchmark::DoNotOptimize(out.data());
   }
 }

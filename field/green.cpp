@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/constants.h"
+
 namespace field {
 
 void GREJC(const RVec& R, const RVec& r, float k, CMat& G) {
@@ -25,7 +27,7 @@ void GRHJC(const RVec& R, const RVec& r, float k, CMat& H) {
   const float c = std::cos(kd);
   const float s = std::sin(kd);
   const float inv = 1.0f / d;
-  const cplx h(-(c * inv + k * s) / FOUR_PI / d, -(k * c - s * inv) / FOUR_PI / d);
+  const cplx h(-(c * inv + k * s) / core::FOUR_PI / d, -(k * c - s * inv) / core::FOUR_PI / d);
   for (int n = 0; n < 9; ++n) H[n] = h * C[n];
 }
 

@@ -3,11 +3,10 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "field/vector.h"
 
 namespace field {
-
-inline constexpr float FOUR_PI = 12.56637f;
 
 // Dyadic Green's function (I + grad grad / k^2) e^{-jkd} / (4 pi d) between
 // field point R and source point r, wavenumber k (rad/m).
@@ -27,7 +26,7 @@ inline GreenTerms grejc_terms(float d, float k) {
   const float dk = d * k;
   const cplx b((1.0f / dk) / dk, 1.0f / dk);
   const float kd = k * d;
-  const cplx g(std::cos(kd) / FOUR_PI / d, -std::sin(kd) / FOUR_PI / d);
+  const cplx g(std::cos(kd) / core::FOUR_PI / d, -std::sin(kd) / core::FOUR_PI / d);
   return {a + b, b, g};
 }
 

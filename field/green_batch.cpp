@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/constants.h"
 #include "field/green.h"
 
 namespace field {
@@ -45,8 +46,8 @@ struct Chunk {
     const float dk = d * k;
     const float br = (1.0f / dk) / dk;
     const float bi = 1.0f / dk;
-    const float gr = c.co[i] / FOUR_PI / d;
-    const float gi = -c.si[i] / FOUR_PI / d;
+    const float gr = c.co[i] / core::FOUR_PI / d;
+    const float gi = -c.si[i] / core::FOUR_PI / d;
     const float abr = ar + br, abi = ai + bi;
     // The six distinct elements of the symmetric matrix.
     const float q00 = (u0 * u0) / s, q11 = (u1 * u1) / s, q22 = (u2 * u2) / s;

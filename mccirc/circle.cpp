@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "field/green.h"
 #include "field/green_batch.h"
 #include "patch/kernel.h"
@@ -21,12 +22,7 @@ const std::array<float, RT_ROWS> RT_VALUE = {
     48.061f, 46.154f, 44.557f, 43.22f,  42.103f, 41.173f, 40.401f, 39.762f, 39.234f,
     38.794f, 38.421f, 38.093f, 37.789f, 37.487f, 37.163f, 36.796f};
 
-namespace {
-
-constexpr float PI = 3.141593f;
-constexpr float SQRT2 = 1.414214f;
-
-}  // namespace
+namespace {}  // namespace
 
 float circle_rt(float x) { return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3); }
 
@@ -42,8 +38,8 @@ void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
     V = {cplx(-sn * c, 0.0f), cplx(c * c, 0.0f), cplx(0.0f, 0.0f)};
   } else {
     // The mode turned by a quarter turn, added a quarter period later.
-    V = {cplx((-sn * c) / SQRT2, (-p * (sn * sn)) / SQRT2),
-         cplx((c * c) / SQRT2, (p * (sn * c)) / SQRT2), cplx(0.0f, 0.0f)};
+    V = {cplx((-sn * c) / core::SQRT2, (-p * (sn * sn)) / core::SQRT2),
+         cplx((c * c) / core::SQRT2, (p * (sn * c)) / core::SQRT2), cplx(0.0f, 0.0f)};
   }
 }
 
@@ -62,12 +58,12 @@ struct SourceRim {
 };
 
 void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
-  const float lambda = 0.2997925f / f;
-  rim.k = 2.0f * PI / lambda;
+  const float lambda = core::C_M / f;
+  rim.k = 2.0f * core::PI / lambda;
   const float G = CRADCN(a / lambda);
   const float c = 2.0f * std::sqrt(1.0f / G);
-  rim.h = 2.0f * PI * a / static_cast<float>(Nint - 1);
-  const float weps = 2.0f * PI * f * 0.008854185f;
+  rim.h = 2.0f * core::PI * a / static_cast<float>(Nint - 1);
+  const float weps = 2.0f * core::PI * f * core::EPS0;
   rim.scale = c * cplx(0.0f, weps);
   rim.n = Nint;
   for (int j = 1; j <= Nint; ++j) {
@@ -103,8 +99,8 @@ template <class Field>
 cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float p, Field&& field) {
   const float a1 = 0.01f * a1cm;
   const float a2 = 0.01f * a2cm;
-  const float lambda = 0.2997925f / f;
-  const float h = 2.0f * PI * a2 / static_cast<float>(Nint - 1);
+  const float lambda = core::C_M / f;
+  const float h = 2.0f * core::PI * a2 / static_cast<float>(Nint - 1);
   const float G = CRADCN(a1 / lambda);
   const float s = std::sqrt(1.0f / G);
 
@@ -154,7 +150,7 @@ cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y, int Nint, f
 }
 
 std::string self_term_problem(float a_cm, float f) {
-  const float ratio = a_cm / (29.97925f / f);
+  const float ratio = a_cm / (core::C_CM / f);
   return patch::table_self_term_problem("a/lambda", ratio, circle_rt(ratio), "0.06 to 0.30");
 }
 

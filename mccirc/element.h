@@ -1,13 +1,13 @@
 // The circular patch as the shared patch-program driver sees it.
 #pragma once
 
-#include "patch/driver.h"
+#include "patchprog/driver.h"
 
 namespace mccirc {
 
 // Banner, the one size question, listing header, self term from the table,
 // mutual admittance and overlap test of the circular patch.
-const patch::Element& element();
+const patchprog::Element& element();
 
 // The main unit: runs the patch program with this element.
 void MCCIRC();

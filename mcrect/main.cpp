@@ -1,5 +1,5 @@
 // Mutual coupling between two identical rectangular microstrip patches.
 #include "io/io.h"
-#include "mcrect/mcrect.h"
+#include "mcrect/element.h"
 
 int main() { return io::run_program(mcrect::MCRECT); }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/constants.h"
 #include "field/green.h"
-#include "io/io.h"
 
 namespace mcvee {
 
@@ -16,101 +16,30 @@ CurrenP CURRENP;
 CurrenJ CURRENJ;
 CurrenM CURRENM;
 
-namespace {
-
-constexpr float PI = 3.141593f;
-
-// One record of the current file: 19 little-endian words.
-struct CurrentRecord {
-  std::array<std::byte, CURRENT_RECORD_BYTES> bytes{};
-
-  void put_int(int word, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) {
-      bytes[static_cast<std::size_t>(4 * (word - 1) + b)] = static_cast<std::byte>(u >> (8 * b));
-    }
-  }
-  void put_float(int word, float v) { put_int(word, std::bit_cast<std::int32_t>(v)); }
-  std::int32_t get_int(int word) const {
-    std::uint32_t u = 0;
-    for (int b = 0; b < 4; ++b) {
-      u |= std::to_integer<std::uint32_t>(bytes[static_cast<std::size_t>(4 * (word - 1) + b)])
-           << (8 * b);
-    }
-    return static_cast<std::int32_t>(u);
-  }
-  float get_float(int word) const { return std::bit_cast<float>(get_int(word)); }
-};
-
-void write_header(int stream, int n, float k) {
-  CurrentRecord rec;
-  rec.put_int(1, n);
-  rec.put_int(2, SOURCE_ELECTRIC);
-  rec.put_float(3, k);
-  io::write_direct(stream, 1, rec.bytes);
-}
-
-}  // namespace
-
 float BLOCKN(const void*, const RVec&, const RVec&) { return 0.0f; }
 
-void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N, float A,
-            int image, int stream) {
-  const float lambda = 0.2997925f / f;
-  const float k = PI * 2.0f / lambda;
+float table_wavenumber(float f) { return core::PI * 2.0f / (core::C_M / f); }
+
+void dipole_elements(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
+                     float A, int image, DipoleElement* out) {
+  const float k = table_wavenumber(f);
   const float delta = L / static_cast<float>(2 * N);
-  int record;
-  if (image == 0) {
-    write_header(stream, 2 * N, k);
-    record = 2;
-  } else {
-    write_header(stream, 4 * N, k);
-    record = 2 * N + 2;
-  }
   for (int arm = 0; arm < 2; ++arm) {
     const RVec& u = arm == 0 ? uA : uB;
     for (int i = 1; i <= N; ++i) {
       const float s = (static_cast<float>(i) - 0.5f) * delta;
-      RVec P;
-      field::VLINC(1.0f, C, s, u, P);
+      DipoleElement& e = *out++;
+      field::VLINC(1.0f, C, s, u, e.P);
       const float shape = std::sin(k * (L / 2.0f - s));
       // Arm B carries the current back towards the feed.
       const float I = arm == 0 ? shape * A * delta : -shape * A * delta;
-      RVec J = {I * u[0], I * u[1], I * u[2]};
+      e.J = {I * u[0], I * u[1], I * u[2]};
       if (image != 0) {
         // Mirror in z = 0: horizontal currents reverse, vertical ones stay.
-        P[2] = -P[2];
-        J[0] = -J[0];
-        J[1] = -J[1];
+        e.P[2] = -e.P[2];
+        e.J[0] = -e.J[0];
+        e.J[1] = -e.J[1];
       }
-      CurrentRecord rec;
-      for (int c = 0; c < 3; ++c) {
-        rec.put_float(1 + c, P[c]);
-        rec.put_float(8 + 2 * c, J[c]);
-      }
-      io::write_direct(stream, record++, rec.bytes);
-    }
-  }
-}
-
-void CURCOM(int stream) {
-  CurrentRecord rec;
-  io::read_direct(stream, 1, rec.bytes);
-  const int n = rec.get_int(1);
-  if (n < 0 || n > MAXCUR) {
-    throw io::Error("the current file '" + io::file_name(stream) + "' announces " +
-                    std::to_string(n) + " current elements; the table holds 0 to " +
-                    std::to_string(MAXCUR));
-  }
-  CURRENP.N = n;
-  CURRENP.ITYPE = rec.get_int(2);
-  CURRENP.AK = rec.get_float(3);
-  for (int i = 0; i < n; ++i) {
-    io::read_direct(stream, i + 2, rec.bytes);
-    for (int c = 0; c < 3; ++c) {
-      CURRENP.P[i][c] = rec.get_float(1 + c);
-      CURRENJ.J[i][c] = cplx(rec.get_float(8 + 2 * c), rec.get_float(9 + 2 * c));
-      CURRENM.M[i][c] = cplx(rec.get_float(14 + 2 * c), rec.get_float(15 + 2 * c));
     }
   }
 }
@@ -118,8 +47,8 @@ void CURCOM(int stream) {
 namespace {
 
 // -j k eta0 and -j k / eta0 of the loaded table.
-cplx electric_factor(float k) { return cplx(0.0f, -(0.2997925f * k * 400.0f * PI)); }
-cplx magnetic_factor(float k) { return cplx(0.0f, -(0.2997925f * k * 0.008854185f)); }
+cplx electric_factor(float k) { return cplx(0.0f, -(core::C_M * k * core::MU0_PER_PI * core::PI)); }
+cplx magnetic_factor(float k) { return cplx(0.0f, -(core::C_M * k * core::EPS0)); }
 
 }  // namespace
 
@@ -261,8 +190,8 @@ constexpr int LANES = FIELD_LANES;
         const float dk = d * k;
         const float br = (1.0f / dk) / dk;
         const float bi = 1.0f / dk;
-        const float gr = CO[i][j] / field::FOUR_PI / d;
-        const float gi = -SI[i][j] / field::FOUR_PI / d;
+        const float gr = CO[i][j] / core::FOUR_PI / d;
+        const float gi = -SI[i][j] / core::FOUR_PI / d;
         const float abr = ar + br, abi = ai + bi;
         float g00r, g00i, g11r, g11i, g22r, g22i, g01r, g01i, g02r, g02i, g12r, g12i;
         green_diagonal(u0 * u0, s, abr, abi, br, bi, gr, gi, g00r, g00i);

@@ -1,5 +1,5 @@
-// The dipole current table: point current elements written to the current
-// file, loaded into the shared blocks, and their near field at a point.
+// The dipole current table: a dipole's point current elements, the shared
+// blocks they are loaded into, and their near field at a point.
 #pragma once
 
 #include <array>
@@ -15,9 +15,6 @@ using field::RVec;
 
 // Capacity of the loaded table, in elements.
 inline constexpr int MAXCUR = 50000;
-// The current file: records of 19 four-byte words.
-inline constexpr int CURRENT_RECORD_WORDS = 19;
-inline constexpr int CURRENT_RECORD_BYTES = 4 * CURRENT_RECORD_WORDS;
 // Source types: electric moments only, both, magnetic only (2 or more).
 inline constexpr int SOURCE_ELECTRIC = 1;
 
@@ -47,15 +44,22 @@ using Visibility = float (*)(const void* context, const RVec& source, const RVec
 // Nothing is blocked.
 float BLOCKN(const void* context, const RVec& source, const RVec& point);
 
-// Writes the table of one dipole (centre C, length L, arm directions uA, uB,
-// N points per arm, amplitude A) at frequency f (GHz) to the current file on
-// `stream`; with image != 0 appends its mirror image in z = 0 instead, after
-// a call with image = 0 for the same dipole and N.
-void VDICUR(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N, float A,
-            int image, int stream);
+// One current element of a dipole's table: its position (m) and its
+// electric moment (A m, real).
+struct DipoleElement {
+  RVec P;
+  RVec J;
+};
 
-// Loads the whole table from the current file into CURRENP, CURRENJ, CURRENM.
-void CURCOM(int stream);
+// Wavenumber (rad/m) of the tables at frequency f (GHz).
+float table_wavenumber(float f);
+
+// The 2N elements of the dipole of centre C, length L, arm directions uA,
+// uB, N points per arm and amplitude A at frequency f (GHz), in table order
+// (arm A from the feed outward, then arm B), into out[0 .. 2N - 1]; with
+// image != 0 those of its mirror image in z = 0.
+void dipole_elements(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
+                     float A, int image, DipoleElement* out);
 
 // E (V/m) and H (A/m) at R of every loaded element not hidden by `test`,
 // each element moved by the offset O.

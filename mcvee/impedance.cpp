@@ -71,26 +71,6 @@ void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, i
   Z = cplx(-acc_re / feed1 / feed2, -acc_im / feed1 / feed2);
 }
 
-void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
-            int ground, int stream, cplx& Z) {
-  VDICUR(f, C, L, uA, uB, N, 1.0f, 0, stream);
-  CURCOM(stream);
-  // Moved by the wire radius across the plane of the Vee, so that no test
-  // point meets a source element.
-  const RVec T = {C[0], C[1] + a, C[2]};
-  VDIMUC(T, L, L, uA, uB, N, Z);
-  if (ground == 1) {
-    // The mirrored dipole carries the image current with its horizontal
-    // parts reversed, hence the subtraction.
-    const RVec Ti = {C[0], C[1], -C[2]};
-    const RVec uAi = {uA[0], uA[1], -uA[2]};
-    const RVec uBi = {uB[0], uB[1], -uB[2]};
-    cplx Zi;
-    VDIMUC(Ti, L, L, uAi, uBi, N, Zi);
-    Z = Z - Zi;
-  }
-}
-
 void ZRES(const Z2x2& Z, cplx ZL1, cplx ZL2, float& coupling, cplx& Zin) {
   const cplx Z11 = Z[0], Z21 = Z[1], Z12 = Z[2], Z22 = Z[3];
   const cplx T = Z21 * Z12 / (Z22 + ZL2);

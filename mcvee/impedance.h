@@ -23,13 +23,6 @@ void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, i
 void VDIMUC_PLAIN(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
                   cplx& Z);
 
-// Self impedance of the dipole of centre C, length L and wire radius a at
-// frequency f (GHz), with N points per arm; over ground (flag 1) less the
-// mutual impedance with its mirror image. Leaves the dipole's own table in
-// the current file on `stream` and loaded.
-void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
-            int ground, int stream, cplx& Z);
-
 // Coupling (dB) from port 1, driven through ZL1, into the termination ZL2 of
 // port 2, and the input impedance of port 1.
 void ZRES(const Z2x2& Z, cplx ZL1, cplx ZL2, float& coupling, cplx& Zin);

@@ -6,8 +6,10 @@
 #include <complex>
 #include <cstdio>
 
+#include "core/constants.h"
+#include "dialog/checks.h"
 #include "io/io.h"
-#include "mcvee/current.h"
+#include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
 #include "plot/prompts.h"
@@ -17,14 +19,10 @@
 namespace mcvee {
 namespace {
 
-std::string positive(float v) {
-  return v > 0 ? "" : "it must be greater than 0 (got " + io::free_real(v) + ")";
-}
-
 // A length of a whole number of wavelengths has no current at the feed
 // (sin(kL/2) = 0), so no impedance can be referred to it.
 std::string whole_wavelengths(float length_m, float f) {
-  const float lambda = 0.2997925f / f;
+  const float lambda = core::C_M / f;
   const double ratio = static_cast<double>(length_m) / lambda;
   const double n = std::round(ratio);
   if (n >= 1 && std::fabs(ratio - n) <= 1e-4) {
@@ -54,23 +52,24 @@ Parameters start_up() {
   }
   const int lu = INPUTL.LUIN;
 
-  p.length_entered = io::ask_real(lu, " Enter Resonant length ", "resonant length", positive);
-  p.units = io::ask_int(lu, " Enter units: 1 in., 2 ft., 3 cm, 4 m ", "units code", [](int u) {
-    return u >= 1 && u <= 4 ? "" : "it must be 1, 2, 3 or 4 (got " + std::to_string(u) + ")";
-  });
+  p.length_entered =
+      io::ask_real(lu, " Enter Resonant length ", "resonant length", dialog::positive);
+  p.units =
+      io::ask_int(lu, " Enter units: 1 in., 2 ft., 3 cm, 4 m ", "units code", dialog::units_code);
   const Unit& unit = UNITS[static_cast<std::size_t>(p.units - 1)];
   p.factor = unit.factor;
-  const float diameter = io::ask_real(lu, " Enter element diameter ", "element diameter", positive);
+  const float diameter =
+      io::ask_real(lu, " Enter element diameter ", "element diameter", dialog::positive);
   p.a = diameter * p.factor * 0.5f;
   const float tilt_entered = io::ask_real(lu, " Enter element tilt ", "element tilt");
   p.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float f) {
-    std::string problem = positive(f);
+    std::string problem = dialog::positive(f);
     return problem.empty() ? whole_wavelengths(p.length_entered * p.factor, f) : problem;
   });
-  p.lambda = 0.2997925f / p.f;
+  p.lambda = core::C_M / p.f;
 
   io::open_output(io::LISTING_FILE, "mcvee.out");
-  p.tilt = tilt_entered * 0.01745329f;
+  p.tilt = tilt_entered * core::DEG_TO_RAD;
   p.uA = {std::cos(p.tilt), 0.0f, -std::sin(p.tilt)};
   p.uB = {-std::cos(p.tilt), 0.0f, -std::sin(p.tilt)};
 
@@ -80,7 +79,7 @@ Parameters start_up() {
       io::Record(" Resonant Length:          ").fixed(p.length_entered, 8, 4).text(unit.label, 4));
   io::write(io::LISTING_FILE, io::Record(" Element diameter:         ").fixed(diameter, 8, 4));
   io::write(io::LISTING_FILE,
-            io::Record(" Dipole tilt:              ").fixed(p.tilt / 0.01745329f, 8, 2));
+            io::Record(" Dipole tilt:              ").fixed(p.tilt / core::DEG_TO_RAD, 8, 2));
   io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(p.f, 8, 4));
   p.L = p.length_entered * p.factor;
 
@@ -88,12 +87,8 @@ Parameters start_up() {
   // or 4 NM with its image over ground.
   auto points = [](int limit) {
     return [limit](int n) {
-      if (n < 1) return "it must be at least 1 (got " + std::to_string(n) + ")";
-      if (n > limit) {
-        return "it must be at most " + std::to_string(limit) + " (got " + std::to_string(n) +
-               "): the current table holds " + std::to_string(TABLE_CAPACITY) + " elements";
-      }
-      return std::string();
+      return dialog::point_count(
+          n, 1, limit, ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
     };
   };
   p.NS = io::ask_int(lu, " Enter points in self integrals ", "number of points",
@@ -131,11 +126,10 @@ namespace {
 
 static_assert(TABLE_CAPACITY == MAXCUR, "the dialogue limits NS and NM by the loaded table");
 
-// A sweep holds at most this many separations.
-constexpr int MAX_SEPARATIONS = 1001;
+using dialog::MAX_SEPARATIONS;
 
 // The four sweep arrays, handed to the plot offers, and the mutual
-// impedances of the block of separations being computed.
+// impedances of the separations being computed.
 struct Sweep {
   std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
   int N = 0;  // separations with a result, the points the plots get
@@ -173,20 +167,11 @@ void check_self_impedance(int dipole, cplx Z) {
                             "image: over ground a dipole must stand clear of the plane)"));
 }
 
-// Number of separations of start, stop, step (step not 0), truncated toward
-// zero as the sweep counts them; 0 or less is an empty sweep.
-float separation_count(const std::vector<float>& v) { return (v[1] - v[0]) / v[2] + 1.3f; }
-
-std::string check_separations(const std::vector<float>& v) {
-  if (v[2] == 0.0f) return "";  // the orderly stop
-  const float n = separation_count(v);
-  if (std::isnan(n)) return "these separations cannot be counted";
-  if (n >= static_cast<float>(MAX_SEPARATIONS + 1)) {
-    std::string count = n < 1e9f ? std::to_string(static_cast<long>(n)) : "more than 1001";
-    return "the sweep has " + count + " separations, at most " + std::to_string(MAX_SEPARATIONS) +
-           " fit";
-  }
-  return "";
+// The sweep count of start, stop, step; 0 or less is an empty sweep. A zero
+// step passes: it is the orderly stop.
+std::string check_separations(const std::vector<float>& v, int& N) {
+  N = 0;
+  return v[2] == 0.0f ? "" : dialog::separation_count(v[0], v[1], v[2], N);
 }
 
 // Self impedances, then the table of dipole 2 (with its image over ground),
@@ -209,28 +194,25 @@ void set_up(const Parameters& p, cplx& Z11, cplx& Z22) {
   listing_then_console(self_line(2, Z22));
 }
 
-// One radial line: its questions, the rows, the sweep arrays. Returns only
-// when the sweep is done; a negative angle or a zero step stops the program.
-// The mutual impedances are computed on `threads` threads.
-void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sweep,
-                 int threads) {
+// The questions of one radial line and its headings. Returns the line and
+// sets the count of separations (0 when none) and whether they are listed;
+// a negative angle or a zero step stops the program.
+RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
   const int lu = plot::INPUTL.LUIN;
   io::write(io::CONSOLE, " E plane along X axis");
   const float phi = io::ask_real(lu, " Enter Phi(<0 stop) ", "angle of the radial line");
   if (phi < 0.0f) io::stop();
-  const std::vector<float> sep = io::ask_reals(lu, " Enter Center Separation Start,Stop,Step ", 3,
-                                               "center separations", check_separations);
-  const float start = sep[0], step = sep[2];
-  if (step == 0.0f) io::stop();
-  const float count = separation_count(sep);
-  const int N = count >= 1.0f ? static_cast<int>(count) : 0;
+  const std::vector<float> sep =
+      io::ask_reals(lu, " Enter Center Separation Start,Stop,Step ", 3, "center separations",
+                    [&N](const std::vector<float>& v) { return check_separations(v, N); });
+  if (sep[2] == 0.0f) io::stop();
   const int mode = io::ask_int(
       lu, " Center Separation: 1 dimensions, 2 wavelengths ", "separation mode", [](int m) {
         return m == 1 || m == 2 ? std::string()
                                 : "it must be 1 or 2 (got " + std::to_string(m) + ")";
       });
   io::prompt(" List? ");
-  const bool list = plot::yes();
+  list = plot::yes();
   if (list) {
     console_then_listing(io::Record(" Angle of Radial Line = ").fixed(phi, 7, 2));
     if (mode == 1) {
@@ -244,8 +226,8 @@ void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Swe
 
   RadialLine line;
   line.phi = phi;
-  line.start = start;
-  line.step = step;
+  line.start = sep[0];
+  line.step = sep[2];
   line.mode = mode;
   line.factor = p.factor;
   line.lambda = p.lambda;
@@ -254,51 +236,55 @@ void radial_line(const Parameters& p, const Z2x2& Zself, cplx ZL1, cplx ZL2, Swe
   line.uA = p.uA;
   line.uB = p.uB;
   line.NM = p.NM;
-  // The separations are computed a block at a time on all threads, and each
-  // block's rows are written as soon as it is done, so a long sweep shows
-  // its progress.
-  const int block = threads == 1 ? 1 : std::min(4 * threads, MAX_SEPARATIONS);
+  return line;
+}
 
-  const float R11 = Zself[0].real();
-  sweep.N = 0;
-  for (int i = 1; i <= N; ++i) {
-    if ((i - 1) % block == 0) {
-      compute_separations(line, i, std::min(block, N - i + 1), sweep.Z21.data(), threads);
-    }
-    const float R = separation(line, i);
-    Z2x2 Z = Zself;
-    Z[1] = sweep.Z21[static_cast<std::size_t>((i - 1) % block)];
-    Z[2] = Z[1];
-    float coupling;
-    cplx Zin;
-    ZRES(Z, ZL1, ZL2, coupling, Zin);
-    const bool z_finite = std::isfinite(Z[1].real()) && std::isfinite(Z[1].imag());
-    if (!z_finite || !std::isfinite(coupling) || !std::isfinite(Zin.real()) ||
-        !std::isfinite(Zin.imag())) {
-      // A test point on a source element: no impedance, and no point for
-      // the plots.
-      if (list) {
-        listing_then_console(io::Record().fixed(R, 9, 3).lit(
-            z_finite ? "  no result: the coupling is not finite"
-                     : "  no result: the elements touch or overlap"));
-      }
-      continue;
-    }
-    const int k = sweep.N++;
-    sweep.R[k] = R;
-    sweep.coupling[k] = coupling;
-    sweep.resistance[k] = Z[1].real() / R11;
-    sweep.reactance[k] = Z[1].imag() / R11;
-    if (list) {
-      listing_then_console(io::Record()
-                               .fixed(R, 9, 3)
-                               .fixed(coupling, 11, 3)
-                               .sci(sweep.resistance[k], 13, 4)
-                               .sci(sweep.reactance[k], 12, 4)
-                               .sci(Zin.real(), 13, 4)
-                               .sci(Zin.imag(), 12, 4));
-    }
+// The row of separation i: the two-port reduced to the coupling and the
+// input impedance, kept in the sweep arrays when it has a result.
+io::Record sweep_row(const RadialLine& line, int i, cplx Z21, const Z2x2& Zself, cplx ZL1, cplx ZL2,
+                     Sweep& sweep) {
+  const float R = separation(line, i);
+  Z2x2 Z = Zself;
+  Z[1] = Z21;
+  Z[2] = Z21;
+  float coupling;
+  cplx Zin;
+  ZRES(Z, ZL1, ZL2, coupling, Zin);
+  const bool z_finite = std::isfinite(Z21.real()) && std::isfinite(Z21.imag());
+  if (!z_finite || !std::isfinite(coupling) || !std::isfinite(Zin.real()) ||
+      !std::isfinite(Zin.imag())) {
+    // A test point on a source element: no impedance, and no point for the
+    // plots.
+    return io::Record().fixed(R, 9, 3).lit(z_finite ? "  no result: the coupling is not finite"
+                                                    : "  no result: the elements touch or overlap");
   }
+  const float R11 = Zself[0].real();
+  const int k = sweep.N++;
+  sweep.R[k] = R;
+  sweep.coupling[k] = coupling;
+  sweep.resistance[k] = Z21.real() / R11;
+  sweep.reactance[k] = Z21.imag() / R11;
+  return io::Record()
+      .fixed(R, 9, 3)
+      .fixed(coupling, 11, 3)
+      .sci(sweep.resistance[k], 13, 4)
+      .sci(sweep.reactance[k], 12, 4)
+      .sci(Zin.real(), 13, 4)
+      .sci(Zin.imag(), 12, 4);
+}
+
+// The separations of the line on all threads; each row is written as soon
+// as it and every row before it are computed, so a long sweep shows its
+// progress.
+void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cplx ZL1, cplx ZL2,
+                core::Scheduler& threads, Sweep& sweep) {
+  sweep.N = 0;
+  threads.run(
+      N, [&](int n) { sweep.Z21[n] = separation_impedance(line, n + 1); },
+      [&](int n) {
+        const io::Record row = sweep_row(line, n + 1, sweep.Z21[n], Zself, ZL1, ZL2, sweep);
+        if (list) listing_then_console(row);
+      });
 }
 
 // The plot offers after a sweep: each yes opens one rectangular plot
@@ -317,10 +303,12 @@ void plot_offers(const Sweep& sweep) {
 
 }  // namespace
 
-void MCVEE() { run_with_threads(sweep_threads()); }
+void MCVEE() {
+  core::Scheduler threads;
+  run(threads);
+}
 
-void run_with_threads(int threads) {
-  if (threads <= 0) threads = sweep_threads();
+void run(core::Scheduler& threads) {
   Parameters p = start_up();
   cplx Z11, Z22;
   set_up(p, Z11, Z22);
@@ -328,7 +316,10 @@ void run_with_threads(int threads) {
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;
   for (;;) {
-    radial_line(p, Zself, ZL1, ZL2, sweep, threads);
+    int N = 0;
+    bool list = false;
+    const RadialLine line = ask_radial_line(p, N, list);
+    sweep_rows(line, N, list, Zself, ZL1, ZL2, threads, sweep);
     plot_offers(sweep);
   }
 }

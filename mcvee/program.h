@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "core/scheduler.h"
+
 namespace mcvee {
 
 struct Unit {
@@ -43,13 +45,12 @@ inline constexpr int TABLE_CAPACITY = 50000;
 // every question in order and writes the listing header.
 Parameters start_up();
 
-// The main routine of the program; each sweep runs on all cores.
+// The main routine of the program; the sweeps run on all the CPUs the
+// process may use.
 void MCVEE();
 
-// The same, with the separations of each sweep computed on `threads`
-// threads: 1 computes them one after the other and writes each row as soon
-// as it is done, 0 or less uses all cores. The console and the files are the
-// same for every count.
-void run_with_threads(int threads);
+// The same, the sweeps on the given threads. The console and the files are
+// the same for every count.
+void run(core::Scheduler& threads);
 
 }  // namespace mcvee

@@ -1,8 +1,8 @@
 // The separations of one radial line: where dipole 1 stands for each of
-// them, and its mutual impedance with the loaded table of dipole 2, computed
-// one separation per thread.
+// them, and its mutual impedance with the loaded table of dipole 2.
 #pragma once
 
+#include "core/scheduler.h"
 #include "mcvee/current.h"
 
 namespace mcvee {
@@ -27,15 +27,15 @@ float separation(const RadialLine& line, int i);
 // Centre of dipole 1 at the separation R as entered.
 RVec dipole1_centre(const RadialLine& line, float R);
 
-// Z21 of the separations first, first + 1, ..., first + count - 1 into
-// Z21[0 .. count - 1], against the table loaded by CURCOM. threads = 1 is
-// the serial path; with more threads each separation is still computed
-// whole by one thread with the same code, so the values are the serial ones
-// bit for bit; 0 or less means all cores. The table must not change during
-// the call.
-void compute_separations(const RadialLine& line, int first, int count, cplx* Z21, int threads);
+// Z21 of separation i (from 1) against the table loaded by CURCOM; reads
+// the table only, so separations may be computed side by side.
+cplx separation_impedance(const RadialLine& line, int i);
 
-// Threads a sweep uses: the machine's cores, at least 1.
-int sweep_threads();
+// Z21 of the separations first, first + 1, ..., first + count - 1 into
+// Z21[0 .. count - 1], on the scheduler's threads; each separation is
+// computed whole by one thread, so the values do not depend on the count.
+// The table must not change during the call.
+void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
+                         core::Scheduler& threads);
 
 }  // namespace mcvee

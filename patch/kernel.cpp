@@ -11,13 +11,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/constants.h"
+
 namespace patch {
 
 namespace {
-
-constexpr float RAD_TO_DEG = 57.29578f;
-constexpr float PI = 3.141593f;
-constexpr float SQRT2 = 1.414214f;
 
 // Largest component count of one CSIMPA integration.
 constexpr int CSIMPA_MAX_K = 20;
@@ -32,10 +30,10 @@ void YRES(const Y2x2& Y, cplx YG, cplx YL, float& GMAG, float& GANG, float& CPLD
   YIN = Y11 - (Y21 * Y12) / (Y22 + YL);
   const cplx gamma = (YG - YIN) / (YG + YIN);
   GMAG = std::sqrt(gamma.real() * gamma.real() + gamma.imag() * gamma.imag());
-  GANG = std::atan2(gamma.imag(), gamma.real()) * RAD_TO_DEG;
+  GANG = std::atan2(gamma.imag(), gamma.real()) * core::RAD_TO_DEG;
   const cplx D = (YG + Y11) * (YL + Y22) - Y21 * Y12;
   const cplx T = -(Y12 * YG) / D;
-  TPH = std::atan2(T.imag(), T.real()) * RAD_TO_DEG;
+  TPH = std::atan2(T.imag(), T.real()) * core::RAD_TO_DEG;
   const cplx q = T / YG;
   const float q2 = q.real() * q.real() + q.imag() * q.imag();
   CPLDB = 4.342945f * std::log(4.0f * YG.real() * YL.real() * q2);
@@ -241,22 +239,22 @@ void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p) {
   }
   const cplx zero(0.0f, 0.0f);
   if (k == 1 || k == 3) {
-    const float sy = std::sin(PI * R[1] / b);
+    const float sy = std::sin(core::PI * R[1] / b);
     V[0] = zero;
     if (p == 0.0f) {
       V[1] = cplx(1.0f, 0.0f);
     } else {
       const float added = (k == 1 ? p : -p) * sy;
-      V[1] = cplx(1.0f / SQRT2, added / SQRT2);
+      V[1] = cplx(1.0f / core::SQRT2, added / core::SQRT2);
     }
   } else {
-    const float sx = std::sin(PI * R[0] / a);
+    const float sx = std::sin(core::PI * R[0] / a);
     const float along = (k == 2) ? -sx : sx;
     V[1] = zero;
     if (p == 0.0f) {
       V[0] = cplx(along, 0.0f);
     } else {
-      V[0] = cplx(along / SQRT2, -p / SQRT2);
+      V[0] = cplx(along / core::SQRT2, -p / core::SQRT2);
     }
   }
 }

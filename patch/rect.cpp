@@ -6,14 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/constants.h"
 #include "field/green.h"
 #include "field/green_batch.h"
 
 namespace patch {
 
 namespace {
-
-constexpr float PI = 3.141593f;
 
 // Positive Gauss-Legendre nodes on [-1, 1] in increasing order with their
 // weights; odd orders also have the centre weight.
@@ -120,21 +119,21 @@ float PRIN2(float* Y) {
   const float phi = Y[0];
   const float u = Y[2] * Y[6] * std::sin(phi);
   const float t = std::sin(u);
-  const float A = t * std::cos(phi) / (PI * std::sin(phi) * Y[6]);
-  const float B = 2.0f * t * Y[7] / PI;
+  const float A = t * std::cos(phi) / (core::PI * std::sin(phi) * Y[6]);
+  const float B = 2.0f * t * Y[7] / core::PI;
   return A * A + B * B;
 }
 
 void MPPRD(float W, float L, float f, float& G) {
-  const float k = 0.2095845f * f;
+  const float k = core::K_CM_PER_GHZ * f;
   float X[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   X[2] = k * W / 2.0f;
   X[3] = k * L / 2.0f;
-  const float r = PI / (k * L);
+  const float r = core::PI / (k * L);
   X[4] = r * r;
   float integral = 0.0f;
-  GLIN1(0.0f, PI, X, PRIN, 16, integral);
-  G = integral / 376.73f;
+  GLIN1(0.0f, core::PI, X, PRIN, 16, integral);
+  G = integral / core::ETA0;
 }
 
 namespace {
@@ -153,10 +152,10 @@ struct PerimeterSource {
 };
 
 void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
-  const float lambda = 0.2997925f / f;
-  e.k = 2.0f * PI / lambda;
+  const float lambda = core::C_M / f;
+  e.k = 2.0f * core::PI / lambda;
   const float c = 2.0f * std::sqrt(1.0f / G);
-  const float omega_eps0 = 2.0f * PI * f * 0.008854185f;
+  const float omega_eps0 = 2.0f * core::PI * f * core::EPS0;
   e.factor = c * cplx(0.0f, omega_eps0);
   const float h13 = b / static_cast<float>(Nint - 1);
   const float h24 = a / static_cast<float>(Nint - 1);
@@ -234,10 +233,10 @@ void RPNPAT(float a, float b, float G, float f, const RVec& P, float p, int Nint
 
 void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H) {
   check_points("RPNPAT", Nint);
-  const float lambda = 0.2997925f / f;
-  const float k = 2.0f * PI / lambda;
+  const float lambda = core::C_M / f;
+  const float k = 2.0f * core::PI / lambda;
   const float c = 2.0f * std::sqrt(1.0f / G);
-  const float omega_eps0 = 2.0f * PI * f * 0.008854185f;
+  const float omega_eps0 = 2.0f * core::PI * f * core::EPS0;
   const cplx factor = c * cplx(0.0f, omega_eps0);
   const float h13 = b / static_cast<float>(Nint - 1);
   const float h24 = a / static_cast<float>(Nint - 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/constants.h"
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/polar.h"
@@ -13,8 +14,6 @@
 namespace plot {
 
 namespace {
-
-constexpr float DEG_TO_RAD = 0.01745329f;
 
 // Segments of the eight rings, rim inward, and the angle of one segment.
 constexpr int kFullSegments[8] = {360, 360, 180, 180, 120, 120, 90, 90};
@@ -33,7 +32,7 @@ constexpr float NEAR_AXIS = 0.0874f;
 // centre. The angle is used as it is, a full turn included, so the chart's
 // records are those of the chart as it has always been drawn.
 void chart_move(int iud, float xc, float yc, float r, float deg) {
-  const float a = deg * DEG_TO_RAD;
+  const float a = deg * core::DEG_TO_RAD;
   MOVEAP(iud, xc + r * std::cos(a), yc + r * std::sin(a));
 }
 
@@ -62,8 +61,8 @@ void angle_labels(float R, float XC, float YC, float DANG, int NLAB, float first
     const float A = static_cast<float>(k - 1) * DANG + first;
     // A lies within a turn of the first angle: it fits an int.
     const int IA = static_cast<int>(A);
-    const float S = std::sin(A * DEG_TO_RAD);
-    const float C = std::cos(A * DEG_TO_RAD);
+    const float S = std::sin(A * core::DEG_TO_RAD);
+    const float C = std::cos(A * core::DEG_TO_RAD);
     float W = 0;
     std::string text = text_of(IA, W);
     float RL;
@@ -102,14 +101,14 @@ void CIRCL(float XC, float YC, float R, int NPAT) {
   for (int k = 1; k <= 180; ++k) {
     float deg = static_cast<float>(2 * k);
     if (deg >= 360.0f) deg -= 360.0f;
-    const float a = deg * DEG_TO_RAD;
+    const float a = deg * core::DEG_TO_RAD;
     MOVEPP(1, XC + R * std::cos(a), YC + R * std::sin(a), NPAT);
   }
 }
 
 void CHART(float XC, float YC, float R) {
   for (int k = 1; k <= 4; ++k) {
-    const float a = static_cast<float>((k - 1) * 45) * DEG_TO_RAD;
+    const float a = static_cast<float>((k - 1) * 45) * core::DEG_TO_RAD;
     const float c = std::cos(a);
     const float s = std::sin(a);
     MOVEAP(-1, XC + R * c, YC + R * s);

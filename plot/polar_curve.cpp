@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/constants.h"
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/polar.h"
@@ -12,8 +13,6 @@
 namespace plot {
 
 namespace {
-
-constexpr float DEG_TO_RAD = 0.01745329f;
 
 // Node arrays: 1441 nodes and the two that close a curve.
 constexpr int MAX_NODES = 1441;
@@ -33,7 +32,7 @@ struct PagePoint {
 };
 
 PagePoint page_point(float r, float RAD, float XC, float YC, float deg, float TH0) {
-  const float a = (deg + TH0) * DEG_TO_RAD;
+  const float a = (deg + TH0) * core::DEG_TO_RAD;
   return {XC + r * RAD * std::cos(a), YC + r * RAD * std::sin(a)};
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/e2e.h"
+#include "tests/support/keyboard.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class IoTest : public ::testing::Test {
     dir_ = testsupport::make_temp_dir("io");
   }
   void TearDown() override { io::reset(); }
-  void keyboard(const std::string& text) {
-    keyboard_.str(text);
-    keyboard_.clear();
-    io::set_keyboard(&keyboard_);
-  }
+  void keyboard(const std::string& text) { keyboard_.type(text); }
   std::string params(const std::string& text) {
     std::string path = dir_ + "/answers.par";
     write_file(path, text);
@@ -36,7 +33,7 @@ class IoTest : public ::testing::Test {
     return path;
   }
   std::ostringstream console_;
-  std::istringstream keyboard_;
+  testsupport::Keyboard keyboard_;
   std::string dir_;
 };
 

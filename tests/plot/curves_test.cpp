@@ -13,7 +13,7 @@
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/state.h"
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 #include "tests/support/e2e.h"
 
 namespace {

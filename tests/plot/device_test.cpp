@@ -12,7 +12,7 @@
 
 #include "io/io.h"
 #include "plot/state.h"
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 #include "tests/support/e2e.h"
 
 namespace {

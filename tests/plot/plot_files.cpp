@@ -1,5 +1,5 @@
 // Definitions of the shared plot-file helpers.
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 
 #include <gtest/gtest.h>
 
@@ -69,24 +69,6 @@ std::vector<std::string> page_records(const std::string& path) {
   EXPECT_EQ("SP1;", r[1]);
   r.erase(r.begin(), r.begin() + 2);
   return r;
-}
-
-// The "PU;PA" and "PD;PA" records among `recs`, in order.
-std::vector<Move> moves_of(const std::vector<std::string>& recs) {
-  std::vector<Move> m;
-  for (const auto& r : recs) {
-    if (r.size() != 19 || r.compare(2, 3, ";PA") != 0) continue;
-    if (r.rfind("PU", 0) != 0 && r.rfind("PD", 0) != 0) continue;
-    m.push_back({r[1] == 'U' ? 'U' : 'D', std::stoi(r.substr(5, 6)), std::stoi(r.substr(12, 6))});
-  }
-  return m;
-}
-
-// Plotter units of a page position in inches: trunc(trunc(1000 X) / s), s the
-// single-precision 9999/10160, worked in double.
-int plotter(double inches) {
-  const double s = static_cast<double>(static_cast<float>(9999.0 / 10160.0));
-  return static_cast<int>(std::trunc(std::trunc(1000.0 * inches) / s));
 }
 
 // Puts the io layer, the device layer and the shared plot state back to the

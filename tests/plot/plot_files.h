@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/plot_records.h"
+
 namespace plottest {
 
-struct Move {
-  char pen;  // 'U' pen up, 'D' pen down
-  int x, y;  // plotter units
-};
+using testsupport::Move;
+using testsupport::moves_of;
+using testsupport::plotter;
 
 // Splits a plot file into its records; every record must end in CR LF.
 std::vector<std::string> records_of(const std::string& bytes);
@@ -24,10 +25,6 @@ std::string open_plot(const std::string& tag);
 void expect_hp2xx_reads_all();
 // The records written after open_plot's "IN;" and "SP1;".
 std::vector<std::string> page_records(const std::string& path);
-// The "PU;PA" and "PD;PA" records among `recs`, in order.
-std::vector<Move> moves_of(const std::vector<std::string>& recs);
-// Plotter units of a page position in inches.
-int plotter(double inches);
 // The io layer, the device layer and the plot state back at the start of a
 // run, the console captured in `console`.
 void fresh_run(std::ostringstream& console);

@@ -14,8 +14,9 @@
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/state.h"
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 #include "tests/support/e2e.h"
+#include "tests/support/plot_records.h"
 
 namespace {
 
@@ -32,18 +33,13 @@ struct Move {
   double x = 0, y = 0;
 };
 
-const double SCALE = static_cast<double>(static_cast<float>(9999.0 / 10160.0));
-
 bool parse_move(const std::string& rec, Move& m) {
-  if (rec.size() != 19 || (rec.rfind("PU;PA", 0) != 0 && rec.rfind("PD;PA", 0) != 0)) {
-    return false;
-  }
-  int px = 0, py = 0;
-  if (std::sscanf(rec.c_str() + 5, "%6d,%6d;", &px, &py) != 2) return false;
-  m.pen = rec[1];
+  testsupport::Move p;
+  if (!testsupport::parse_move(rec, p)) return false;
+  m.pen = p.pen;
   // Middle of the interval that truncates to these plotter units.
-  m.x = (px + 0.5) * SCALE / 1000.0;
-  m.y = (py + 0.5) * SCALE / 1000.0;
+  m.x = (p.x + 0.5) * testsupport::plotter_scale() / 1000.0;
+  m.y = (p.y + 0.5) * testsupport::plotter_scale() / 1000.0;
   return true;
 }
 

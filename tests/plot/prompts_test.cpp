@@ -7,6 +7,7 @@
 #include "io/io.h"
 #include "plot/state.h"
 #include "tests/support/e2e.h"
+#include "tests/support/keyboard.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ class PromptsTest : public ::testing::Test {
     plot::start_program_state();
   }
   void TearDown() override { io::reset(); }
-  void keyboard(const std::string& text) {
-    keyboard_.str(text);
-    keyboard_.clear();
-    io::set_keyboard(&keyboard_);
-  }
+  void keyboard(const std::string& text) { keyboard_.type(text); }
   std::ostringstream console_;
-  std::istringstream keyboard_;
+  testsupport::Keyboard keyboard_;
 };
 
 TEST_F(PromptsTest, NyesTakesTheFirstYesOrNoLetter) {

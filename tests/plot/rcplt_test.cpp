@@ -12,8 +12,9 @@
 #include "io/io.h"
 #include "plot/state.h"
 #include "plot/titles.h"
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 #include "tests/support/e2e.h"
+#include "tests/support/keyboard.h"
 
 namespace {
 
@@ -21,28 +22,7 @@ using plottest::plotter;
 
 std::string pad(const std::string& s, std::size_t w) { return s + std::string(w - s.size(), ' '); }
 
-// The records of a plot file as tokens: a run of moves is "M", the label
-// terminators are "E" (free-form) and "e" (trace labels), the direction
-// records "V" and "H"; everything else stands as written.
-std::vector<std::string> tokens(const std::vector<std::string>& recs) {
-  std::vector<std::string> t;
-  for (const auto& r : recs) {
-    std::string k = r;
-    if (!plottest::moves_of({r}).empty())
-      k = "M";
-    else if (r == " \x03")
-      k = "E";
-    else if (r == "\x03")
-      k = "e";
-    else if (r == " DI0.,1.")
-      k = "V";
-    else if (r == " DI1.,0.")
-      k = "H";
-    if (k == "M" && !t.empty() && t.back() == "M") continue;
-    t.push_back(k);
-  }
-  return t;
-}
+using testsupport::tokens;
 
 // Moves from the record after `from` up to the next record that is not a
 // move.
@@ -118,9 +98,7 @@ class RcpltTest : public ::testing::Test {
   }
 
   void keyboard(const std::string& text) {
-    keyboard_.str(text);
-    keyboard_.clear();
-    io::set_keyboard(&keyboard_);
+    keyboard_.type(text);
     plot::INPUTL.LUIN = io::KEYBOARD;
   }
   void parameter_file(const std::string& text) {
@@ -144,7 +122,7 @@ class RcpltTest : public ::testing::Test {
   }
 
   std::ostringstream console_;
-  std::istringstream keyboard_;
+  testsupport::Keyboard keyboard_;
   std::string dir_;
   std::vector<float> x_, y_;
 };

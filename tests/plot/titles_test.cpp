@@ -10,8 +10,9 @@
 
 #include "io/io.h"
 #include "plot/state.h"
-#include "tests/plot/plot_files.h"
+#include "plot_files.h"
 #include "tests/support/e2e.h"
+#include "tests/support/keyboard.h"
 
 namespace {
 
@@ -43,14 +44,10 @@ class TitlesTest : public ::testing::Test {
     EXPECT_NEAR(plotter(y), m[0].y, 1) << "y " << y;
   }
 
-  void keyboard(const std::string& text) {
-    keyboard_.str(text);
-    keyboard_.clear();
-    io::set_keyboard(&keyboard_);
-  }
+  void keyboard(const std::string& text) { keyboard_.type(text); }
 
   std::ostringstream console_;
-  std::istringstream keyboard_;
+  testsupport::Keyboard keyboard_;
   std::string path_;
 };
 

@@ -2,8 +2,6 @@
 // mccirc: dialogue, sweep counts, distance modes, headings, rows, the
 // no-result rows, the invalid-answer rule, both stops, the plots, and the
 // threaded sweep against the serial one.
-#include "mcrect/mcrect.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +11,15 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "io/io.h"
-#include "patch/driver.h"
+#include "mcrect/element.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
+#include "patchprog/driver.h"
 #include "plot/device.h"
 #include "plot/rcplt.h"
 #include "tests/support/e2e.h"
@@ -80,10 +81,10 @@ double coupling_db(double G, std::complex<double> y) {
 // rows: Y21 / G = (0.05 x, 0.05 y + 0.001 Nint + 0.01 p).
 constexpr float FAKE_G = 0.002f;
 
-patch::Element fake_element() {
-  patch::Element e = mcrect::element();
-  e.self_term = [](const patch::Sizes&, float) { return FAKE_G; };
-  e.mutual = [](const patch::Sizes&, float G, float, float x, float y, int Nint, float p) {
+patchprog::Element fake_element() {
+  patchprog::Element e = mcrect::element();
+  e.self_term = [](const patchprog::Sizes&, float) { return FAKE_G; };
+  e.mutual = [](const patchprog::Sizes&, float G, float, float x, float y, int Nint, float p) {
     return G * cplx(0.05f * x, 0.05f * y + 0.001f * static_cast<float>(Nint) + 0.01f * p);
   };
   e.touch = {};  // the sweeps here come as close as they like
@@ -113,21 +114,29 @@ class Driver : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  int run(const patch::Element& e, const std::string& keyboard) {
+  int run(const patchprog::Element& e, const std::string& keyboard,
+          core::Scheduler* threads = nullptr) {
     std::istringstream in(keyboard);
     std::ostringstream out;
     io::set_keyboard(&in);
     io::set_console(&out);
-    const int rc = io::run_program([&] { patch::run_patch_program(e); });
+    const int rc = io::run_program([&] {
+      if (threads) {
+        patchprog::run_patch_program(e, *threads);
+      } else {
+        patchprog::run_patch_program(e);
+      }
+    });
     io::set_keyboard(nullptr);
     io::set_console(nullptr);
     console = testsupport::records(out.str());
     listing = testsupport::records(testsupport::read_file(dir_ + "/mcrect.out"));
     return rc;
   }
-  int run_file(const patch::Element& e, const std::string& params) {
+  int run_file(const patchprog::Element& e, const std::string& params,
+               core::Scheduler* threads = nullptr) {
     testsupport::write_file(dir_ + "/p.par", params);
-    return run(e, "1\np.par\n");
+    return run(e, "1\np.par\n", threads);
   }
 
   std::string dir_;
@@ -334,7 +343,7 @@ TEST_F(Driver, TouchingPatchesGetANoteAndNoNumbers) {
       "0\n0\n5\n2 3.5 0.5\n1\ny\nn\n"
       "90\n0\n5\n4 4.5 0.5\n1\ny\nn\n"
       "0\n0\n5\n0 0 0\n";
-  patch::Element e = fake_element();
+  patchprog::Element e = fake_element();
   e.touch = mcrect::element().touch;
   ASSERT_EQ(run_file(e, params), 0);
   std::size_t at = 9;
@@ -355,8 +364,8 @@ TEST_F(Driver, TouchingPatchesGetANoteAndNoNumbers) {
 
 TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
   // Y21 = 0 gives minus infinite dB, a NaN gives nothing usable.
-  patch::Element e = fake_element();
-  e.mutual = [](const patch::Sizes&, float, float, float x, float, int, float) {
+  patchprog::Element e = fake_element();
+  e.mutual = [](const patchprog::Sizes&, float, float, float x, float, int, float) {
     if (x == 6.0f) return cplx(0.0f, 0.0f);
     if (x == 7.0f) return cplx(NAN, 0.0f);
     return cplx(1e-4f, 0.0f);
@@ -428,12 +437,12 @@ TEST_F(Driver, KeyboardAnswersThatCannotBeUsedAreAskedAgain) {
     for (std::size_t p = all.find(what); p != std::string::npos; p = all.find(what, p + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(occurrences(" Invalid unit code: must be 1, 2, 3 or 4"), 2);
-  EXPECT_EQ(occurrences(" Invalid patch effective length: must be greater than 0"), 2);
-  EXPECT_EQ(occurrences(" Invalid frequency: must be greater than 0"), 2);
-  EXPECT_EQ(occurrences(" Invalid points in integrals: must be at least 2"), 2);
-  EXPECT_EQ(occurrences(" Invalid center separation start, stop and step: gives 2001 "
-                        "separations; at most 1001 can be computed"),
+  EXPECT_EQ(occurrences(" Invalid units code: it must be 1, 2, 3 or 4 (got "), 2);
+  EXPECT_EQ(occurrences(" Invalid patch effective length: it must be greater than 0 (got "), 2);
+  EXPECT_EQ(occurrences(" Invalid frequency: it must be greater than 0 (got "), 2);
+  EXPECT_EQ(occurrences(" Invalid points in integrals: it must be at least 2 (got "), 2);
+  EXPECT_EQ(occurrences(" Invalid center separations: the sweep has 2001 separations, at most "
+                        "1001 fit"),
             1);
   EXPECT_EQ(occurrences(" Enter Patch Effective Length "), 3);
   EXPECT_EQ(occurrences(" Enter Center Separation Start,Stop,Step(0 stops) "), 3);
@@ -447,12 +456,32 @@ TEST_F(Driver, KeyboardAnswersThatCannotBeUsedAreAskedAgain) {
   EXPECT_EQ(listing[3], " Frequency (GHz):            4.8000");
 }
 
+TEST_F(Driver, AThreadThatCannotStartLeavesTheOthersTheSweep) {
+  const std::string params =
+      "2\n3\n4\n4.8\n"
+      "37\n-1\n9\n0.2 5.0 0.15\n2\ny\nn\n"
+      "0\n0\n7\n1 0 0\n";
+  core::Scheduler one(1);
+  ASSERT_EQ(run_file(mcrect::element(), params, &one), 0);
+  const std::vector<std::string> console1 = console, listing1 = listing;
+  int started = 0;
+  core::Scheduler few(8, [&](std::function<void()> loop) {
+    if (++started > 3) throw std::system_error(EAGAIN, std::generic_category(), "no threads");
+    return std::thread(std::move(loop));
+  });
+  ASSERT_EQ(few.threads(), 4);
+  ASSERT_EQ(run_file(mcrect::element(), params, &few), 0);
+  EXPECT_EQ(console, console1);
+  EXPECT_EQ(listing, listing1);
+  EXPECT_GT(listing.size(), 30u);  // the rows are there
+}
+
 TEST_F(Driver, NonPositiveOrNonFiniteSelfTermEndsWithAReport) {
   for (float bad : {0.0f, -1.0f, NAN, INFINITY}) {
     SCOPED_TRACE(bad);
     io::reset();
-    patch::Element e = fake_element();
-    e.self_term = [bad](const patch::Sizes&, float) { return bad; };
+    patchprog::Element e = fake_element();
+    e.self_term = [bad](const patchprog::Sizes&, float) { return bad; };
     EXPECT_EQ(run_file(e, "2\n3\n4\n4.8\n0\n"), 2);
     EXPECT_FALSE(testsupport::file_exists(dir_ + "/mcrect.out"));
     ASSERT_FALSE(console.empty());
@@ -464,8 +493,8 @@ TEST_F(Driver, NonPositiveOrNonFiniteSelfTermEndsWithAReport) {
 // The threaded sweep
 
 TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
-  const patch::Element& e = mcrect::element();
-  patch::SweepSetup s;
+  const patchprog::Element& e = mcrect::element();
+  patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;
   s.lambda_cm = 29.97925f / s.f;
@@ -477,13 +506,14 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
   s.step = 0.15f;
   s.mode = 2;
   const int Nsep = 31;
-  std::vector<patch::SweepPoint> serial(Nsep), threaded(Nsep), all_cores(Nsep);
-  patch::compute_sweep(e, s, 1, Nsep, serial.data(), 1);
-  patch::compute_sweep(e, s, 1, Nsep, threaded.data(), 4);
-  // In blocks, as the program computes them.
+  std::vector<patchprog::SweepPoint> serial(Nsep), threaded(Nsep), all_cores(Nsep);
+  core::Scheduler one(1), four(4), all;
+  patchprog::compute_sweep(e, s, 1, Nsep, serial.data(), one);
+  patchprog::compute_sweep(e, s, 1, Nsep, threaded.data(), four);
+  // In parts, on one set of threads.
   for (int first = 1; first <= Nsep; first += 8) {
-    patch::compute_sweep(e, s, first, std::min(8, Nsep - first + 1), all_cores.data() + (first - 1),
-                         0);
+    patchprog::compute_sweep(e, s, first, std::min(8, Nsep - first + 1),
+                             all_cores.data() + (first - 1), all);
   }
   int touching = 0;
   for (int i = 0; i < Nsep; ++i) {
@@ -495,7 +525,7 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
     EXPECT_EQ(all_cores[i].y21, serial[i].y21);
     if (!serial[i].touching) {
       // The serial path itself is the model called for that separation.
-      const float d = patch::separation(s, i + 1) * s.lambda_cm;
+      const float d = patchprog::separation(s, i + 1) * s.lambda_cm;
       const float x = d * std::cos(s.phi * 0.01745329f), y = d * std::sin(s.phi * 0.01745329f);
       const cplx direct = patch::RMUTAL(3.0f, 4.0f, s.G, 3.0f, 4.0f, 4.8f, x, y, 9, -1.0f);
       EXPECT_LT(std::abs(serial[i].y21 - direct), 1e-5f * std::abs(direct));
@@ -506,18 +536,19 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
 }
 
 TEST(Sweep, AFailureInAWorkerReachesTheCaller) {
-  patch::Element e = mcrect::element();
-  e.mutual = [](const patch::Sizes&, float, float, float x, float, int, float) -> cplx {
+  patchprog::Element e = mcrect::element();
+  e.mutual = [](const patchprog::Sizes&, float, float, float x, float, int, float) -> cplx {
     if (x > 10.0f) throw std::invalid_argument("model refused");
     return cplx(1, 0);
   };
-  patch::SweepSetup s;
+  patchprog::SweepSetup s;
   s.cm = {1.0f, 1.0f};
   s.start = 2.0f;
   s.step = 1.0f;
   s.mode = 3;
-  std::vector<patch::SweepPoint> out(20);
-  EXPECT_THROW(patch::compute_sweep(e, s, 1, 20, out.data(), 4), std::invalid_argument);
+  std::vector<patchprog::SweepPoint> out(20);
+  core::Scheduler threads(4);
+  EXPECT_THROW(patchprog::compute_sweep(e, s, 1, 20, out.data(), threads), std::invalid_argument);
 }
 
 // ---------------------------------------------------------------------------
@@ -695,7 +726,7 @@ TEST_F(Mcrect, InvalidAnswersInTheParameterFileEndTheRun) {
     int line;
   };
   const Case cases[] = {
-      {"7\n", "unit code", 1},
+      {"7\n", "units code", 1},
       {"2\n3\n0\n", "non-resonant width", 3},
       {"2\n3\n4\n-4.8\n", "frequency", 4},
       {"2\n3\n4\n4.8\n0\n0\n1\n", "points in integrals", 7},

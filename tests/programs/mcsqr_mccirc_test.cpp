@@ -19,7 +19,7 @@
 #include "io/io.h"
 #include "mccirc/circle.h"
 #include "mcsqr/square.h"
-#include "patch/driver.h"
+#include "patchprog/driver.h"
 #include "tests/support/e2e.h"
 #include "tests/support/self_term_tables.h"
 
@@ -128,7 +128,7 @@ void check_record(const std::string& got, const Expect& e, const std::string& wh
   const Row& r = e.row;
   EXPECT_EQ(got.substr(0, 9), io::fixed(r.R, 9, 3));
   if (r.touching) {
-    EXPECT_EQ(got.substr(9), patch::TOUCH_NOTE);
+    EXPECT_EQ(got.substr(9), patchprog::TOUCH_NOTE);
     return;
   }
   ASSERT_EQ(got.size(), 48u);

@@ -11,8 +11,9 @@
 
 #include "io/io.h"
 #include "mcvee/current.h"
+#include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
-#include "tests/programs/mcvee_filament.h"
+#include "mcvee_filament.h"
 #include "tests/support/e2e.h"
 
 namespace {

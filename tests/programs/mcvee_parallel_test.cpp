@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "io/io.h"
 #include "mcvee/current.h"
+#include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
 #include "mcvee/program.h"
 #include "mcvee/sweep.h"
@@ -84,10 +86,11 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
   void TearDown() override { io::reset(); }
 
   std::vector<cplx> sweep(int threads, int block) {
+    core::Scheduler scheduler(threads);
     std::vector<cplx> Z(COUNT, cplx(-7.0f, -7.0f));
     for (int first = 1; first <= COUNT; first += block) {
       mcvee::compute_separations(line_, first, std::min(block, COUNT - first + 1),
-                                 Z.data() + (first - 1), threads);
+                                 Z.data() + (first - 1), scheduler);
     }
     return Z;
   }
@@ -140,11 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, McveeParallel, ::testing::ValuesIn(LINES),
                            return "line" + std::to_string(info.index);
                          });
 
-TEST(McveeSweepThreads, CountIsTheMachinesCoresAtLeastOne) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  EXPECT_EQ(mcvee::sweep_threads(), cores == 0 ? 1 : static_cast<int>(cores));
-}
-
 // ---------------------------------------------------------------------------
 // Whole sessions in this process on a chosen number of threads, against
 // each other and against the real program.
@@ -165,6 +163,10 @@ class McveeSessionThreads : public ::testing::Test {
   }
 
   Output in_process(const std::string& answers, int threads) {
+    core::Scheduler scheduler(threads);
+    return in_process(answers, scheduler);
+  }
+  Output in_process(const std::string& answers, core::Scheduler& scheduler) {
     const std::string dir = testsupport::make_temp_dir("mcvee-threads");
     testsupport::write_file(dir + "/run.par", answers);
     std::filesystem::current_path(dir);
@@ -174,7 +176,7 @@ class McveeSessionThreads : public ::testing::Test {
     io::set_keyboard(&keyboard);
     io::set_console(&console);
     Output o;
-    o.status = io::run_program([threads] { mcvee::run_with_threads(threads); });
+    o.status = io::run_program([&scheduler] { mcvee::run(scheduler); });
     io::reset();
     std::filesystem::current_path(home_);
     o.console = console.str();
@@ -241,6 +243,20 @@ TEST_F(McveeSessionThreads, SameConsoleListingAndCurrentFileOnAnyNumberOfThreads
     // The program itself runs on all cores.
     expect_same(program(s.answers), serial, std::string(s.name) + ", the program");
   }
+}
+
+TEST_F(McveeSessionThreads, AThreadThatCannotStartLeavesTheOthersTheSweep) {
+  const std::string answers =
+      "0.5\n4\n0.01\n0\n0.2997925\n40\n15\nn\n"
+      "90\n0.1 3 0.05\n2\ny\nn\n"
+      "-1\n";
+  int started = 0;
+  core::Scheduler scheduler(6, [&](std::function<void()> loop) {
+    if (++started > 2) throw std::system_error(EAGAIN, std::generic_category(), "no threads");
+    return std::thread(std::move(loop));
+  });
+  ASSERT_EQ(scheduler.threads(), 3);
+  expect_same(in_process(answers, scheduler), in_process(answers, 1), "two workers of five");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/e2e.h"
+#include "tests/support/plot_records.h"
 
 namespace {
 
@@ -36,63 +37,13 @@ std::string sci13(double v) {
   return b;
 }
 
-struct Move {
-  char pen;  // 'U' or 'D'
-  int x, y;  // plotter units
-};
+using testsupport::Move;
+using testsupport::parse_move;
+using testsupport::plotter;
+using testsupport::tokens;
 
-// "PU;PA", int(6), ",", int(6), ";" and its pen-down twin.
-bool parse_move(const std::string& r, Move& m) {
-  static const std::regex form("P([UD]);PA([ -][ 0-9-]{4}[0-9]),([ -][ 0-9-]{4}[0-9]);");
-  std::smatch g;
-  if (!std::regex_match(r, g, form)) return false;
-  m = {g[1].str()[0], std::stoi(g[2].str()), std::stoi(g[3].str())};
-  return true;
-}
-
-bool is_move(const std::string& r) {
-  Move m;
-  return parse_move(r, m);
-}
-
-// The moves from record `from` on, up to the first record that is not a move.
 std::vector<Move> run_from(const std::vector<std::string>& recs, std::size_t from) {
-  std::vector<Move> run;
-  Move m;
-  for (std::size_t i = from; i < recs.size() && parse_move(recs[i], m); ++i) run.push_back(m);
-  return run;
-}
-
-// Plotter units of a page position: one plot unit per thousandth of an
-// inch, truncated, then 9999 plot units onto 10160 plotter units with the
-// single-precision scale, truncated again.
-int plotter(double inches) {
-  const double scale = static_cast<float>(9999.0 / 10160.0);
-  const double units = std::trunc(static_cast<double>(static_cast<float>(inches)) * 1000.0);
-  return static_cast<int>(std::trunc(units / scale));
-}
-
-// The records of a plot file as tokens: a run of moves is "M", the label
-// ends are "E" (free-form, after titles and tick labels) and "e" (after
-// trace labels), the direction records "V" (upwards) and "H" (horizontal).
-std::vector<std::string> tokens(const std::vector<std::string>& recs) {
-  std::vector<std::string> t;
-  for (const std::string& r : recs) {
-    std::string k = r;
-    if (is_move(r))
-      k = "M";
-    else if (r == " \x03")
-      k = "E";
-    else if (r == "\x03")
-      k = "e";
-    else if (r == " DI0.,1.")
-      k = "V";
-    else if (r == " DI1.,0.")
-      k = "H";
-    if (k == "M" && !t.empty() && t.back() == "M") continue;
-    t.push_back(k);
-  }
-  return t;
+  return testsupport::moves_from(recs, from);
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "tests/programs/mcvee_filament.h"
+#include "mcvee_filament.h"
 #include "tests/support/e2e.h"
 
 namespace {

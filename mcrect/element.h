@@ -1,12 +1,12 @@
 // The rectangular-patch coupling program.
 #pragma once
 
-#include "patch/driver.h"
+#include "patchprog/driver.h"
 
 namespace mcrect {
 
 // The rectangular patch as the patch driver sees it.
-const patch::Element& element();
+const patchprog::Element& element();
 
 // Main routine of the program.
 void MCRECT();

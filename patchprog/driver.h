@@ -9,9 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "core/scheduler.h"
 #include "patch/kernel.h"
 
-namespace patch {
+namespace patchprog {
+
+using patch::cplx;
 
 // Sizes of the element in centimetres, in the order they were asked
 // (size[1] is unused by an element of one size).
@@ -47,14 +50,29 @@ struct Element {
   std::function<bool(const Sizes& cm, float x, float y)> touch;
 };
 
+// The element of one size whose self term comes from a table: mcsqr and
+// mccirc. `rt_problem` checks the table at the frequency question,
+// `self_term` gives G from the size in wavelengths, `mutual` is the model's
+// admittance (patch 1 and patch 2 of the same size), `meet` its touch test.
+struct TableElement {
+  std::string banner;
+  std::string size_prompt;
+  std::string size_name;
+  std::string listing_file;
+  std::string listing_title;
+  std::string size_label;
+  std::string (*rt_problem)(float size_cm, float f);
+  float (*self_term)(float size_in_wavelengths);
+  cplx (*mutual)(float size1_cm, float size2_cm, float f, float x, float y, int Nint, float p);
+  bool (*meet)(float size_cm, float x, float y);
+};
+Element table_element(const TableElement& t);
+
 // The notes written in place of the numbers of a separation at which the
 // elements touch or overlap, or whose coupling came out not finite. Such a
 // separation is left out of the plotted arrays.
 inline constexpr const char* TOUCH_NOTE = "  no result: the elements touch or overlap";
 inline constexpr const char* NOT_FINITE_NOTE = "  no result: the coupling is not finite";
-
-// Capacity of the sweep arrays.
-inline constexpr int MAX_SEPARATIONS = 1001;
 
 // One computed separation of a sweep.
 struct SweepPoint {
@@ -81,18 +99,19 @@ struct SweepSetup {
 float separation(const SweepSetup& s, int i);
 float distance_cm(const SweepSetup& s, float R);
 
-// Computes the count separations first, first + 1, ... (1-based) into
-// out[0..count-1]. threads = 1 is the plain serial path; more threads share
-// the separations and give the same values bit for bit; 0 picks the
-// machine's core count.
+// Separation i (1-based) of the sweep, computed whole on the calling thread.
+SweepPoint sweep_point(const Element& e, const SweepSetup& s, int i);
+
+// The count separations first, first + 1, ... (1-based) into
+// out[0..count-1] on the scheduler's threads; the values do not depend on
+// the number of threads.
 void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
-                   int threads);
+                   core::Scheduler& threads);
 
-// Threads the program uses for a sweep.
-int sweep_threads();
-
-// Runs the whole patch program for this element. Returns only by an
-// exception: io::OrderlyStop for the two stops, io::Error for a failure.
+// Runs the whole patch program for this element, the sweeps on the given
+// threads (all the CPUs the process may use without one). Returns only by
+// an exception: io::OrderlyStop for the two stops, io::Error for a failure.
 void run_patch_program(const Element& e);
+void run_patch_program(const Element& e, core::Scheduler& threads);
 
-}  // namespace patch
+}  // namespace patchprog

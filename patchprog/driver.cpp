@@ -1,0 +1,272 @@
+// The patch-program driver.
+#include "patchprog/driver.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "dialog/checks.h"
+#include "io/io.h"
+#include "plot/prompts.h"
+#include "plot/rcplt.h"
+#include "plot/state.h"
+
+namespace patchprog {
+
+namespace {
+
+using dialog::MAX_SEPARATIONS;
+
+struct Unit {
+  float factor;       // centimetres per user unit
+  const char* label;  // 4 characters
+};
+
+constexpr Unit UNITS[4] = {{2.54f, " in."}, {1.0f, " cm "}, {0.1f, " mm."}, {100.0f, " m. "}};
+
+// What start-up leaves for the radial lines: the answers' stream, the unit,
+// the sweep set-up of the element and the two-port of the run, with
+// Y11 = Y22 = YG = YL = G.
+struct Session {
+  int lu = io::KEYBOARD;
+  const Unit* unit = nullptr;
+  SweepSetup s;
+  patch::Y2x2 Y{};
+};
+
+// The sweep arrays: separations as entered, coupling in dB and the real and
+// imaginary parts of the normalized mutual admittance. Only the separations
+// with a result are stored, so these are the arrays handed to the plots.
+// They keep their contents from sweep to sweep.
+struct Sweep {
+  std::array<float, MAX_SEPARATIONS> R{}, coupling{}, re{}, im{};
+  int plotted = 0;
+  std::array<SweepPoint, MAX_SEPARATIONS> points{};
+};
+
+std::string number(float v) { return io::trimmed(io::free_real(v)); }
+
+// Banner, input mode, the element's parameters, G and the listing header.
+Session start_up(const Element& e) {
+  plot::start_program_state();
+  io::write(io::CONSOLE, e.banner);
+  io::prompt(" Input: 0 keyboard, 1 file ");
+  if (io::read_int(io::KEYBOARD, "input: 0 keyboard, 1 file") == 1) {
+    io::prompt(" Enter file ");
+    const std::string name = io::read_text(io::KEYBOARD, 40, "parameter file name");
+    io::open_input(io::PARAMETER_FILE, io::trimmed(name));
+    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+  }
+  Session session;
+  const int lu = session.lu = plot::INPUTL.LUIN;
+  const int code =
+      io::ask_int(lu, " Enter units: 1 in., 2 cm, 3 mm, 4 m. ", "units code", dialog::units_code);
+  const Unit& unit = *(session.unit = &UNITS[code - 1]);
+
+  float size[2] = {0.0f, 0.0f};
+  SweepSetup& s = session.s;
+  for (int n = 0; n < e.size_count; ++n) {
+    size[n] = io::ask_real(lu, e.size_prompts[n], e.size_names[n], dialog::positive);
+    s.cm[n] = size[n] * unit.factor;
+  }
+  s.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float v) {
+    std::string problem = dialog::positive(v);
+    if (problem.empty() && e.check_self) problem = e.check_self(s.cm, v);
+    return problem;
+  });
+  s.lambda_cm = core::C_CM / s.f;
+  s.unit_factor = unit.factor;
+  s.G = e.self_term(s.cm, s.f);
+  if (!(std::isfinite(s.G) && s.G > 0.0f)) {
+    std::string sizes;
+    for (int n = 0; n < e.size_count; ++n) {
+      sizes += e.size_names[n] + " " + number(s.cm[n]) + " cm, ";
+    }
+    throw io::Error("the self-conductance G of one element is " + number(s.G) + " for " + sizes +
+                    "frequency " + number(s.f) +
+                    " GHz; it must be finite and greater than 0, so no coupling can be computed");
+  }
+  const cplx G(s.G, 0.0f);
+  session.Y = {G, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), G};
+
+  io::open_output(io::LISTING_FILE, e.listing_file);
+  io::write(io::LISTING_FILE, e.listing_title);
+  for (int n = 0; n < e.size_count; ++n) {
+    io::Record r(e.size_labels[n]);
+    r.fixed(size[n], 8, 4);
+    if (n == 0) r.text(unit.label, 4);
+    io::write(io::LISTING_FILE, r);
+  }
+  io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(s.f, 8, 4));
+  return session;
+}
+
+// The questions of one radial line, with its two stops, and its headings.
+// Leaves the line in session.s; returns the count of separations (0 or
+// less: none) and whether they are listed.
+int ask_radial_line(Session& session, bool& list) {
+  const int lu = session.lu;
+  SweepSetup& s = session.s;
+  io::write(io::CONSOLE, " E plane along X axis");
+  s.phi = io::ask_real(lu, " Enter Phi ", "angle of the radial line");
+  s.p = io::ask_real(lu, " Enter polarization: 0 linear, -1 RHC, +1 LHC ", "polarization");
+  s.Nint = io::ask_int(lu, " Enter points in integrals (101 max) ", "points in integrals",
+                       [](int n) { return dialog::point_count(n, 2); });
+  if (s.Nint > patch::MAX_POINTS) io::stop();
+
+  int N = 0;
+  for (;;) {
+    io::prompt(" Enter Center Separation Start,Stop,Step(0 stops) ");
+    const std::vector<float> v = io::read_reals(lu, 3, "center separations");
+    if (lu == io::PARAMETER_FILE) {
+      io::write(io::CONSOLE, io::Record().fixed(v[0], 8, 3).fixed(v[1], 8, 3).fixed(v[2], 8, 3));
+    }
+    if (v[2] == 0.0f) io::stop();
+    const std::string problem = dialog::separation_count(v[0], v[1], v[2], N);
+    if (problem.empty()) {
+      s.start = v[0];
+      s.step = v[2];
+      break;
+    }
+    io::reject(lu, "center separations", problem);
+  }
+
+  s.mode = io::ask_int(lu, " Center Separation: 1 distance., 2 wavelengths ", "separation mode");
+  io::prompt(" List? ");
+  list = plot::yes();
+  if (list) {
+    io::write(io::LISTING_FILE,
+              io::Record(" Polarization: 0 linear, -1 RHC, +1 LHC: ").fixed(s.p, 6, 0));
+    io::write(io::LISTING_FILE, io::Record(" Points in integrals: ").integer(s.Nint, 4));
+    if (s.mode == 1 || s.mode == 2) {
+      const io::Record heading[3] = {
+          io::Record(" Angle of Radial Line = ").fixed(s.phi, 7, 2),
+          s.mode == 1 ? io::Record(" Distances ").text(session.unit->label, 4)
+                      : io::Record(" Distances in wavelengths"),
+          io::Record("   Radius   Coupling dB    Normalized admittance")};
+      for (const io::Record& r : heading) io::write(io::CONSOLE, r);
+      for (const io::Record& r : heading) io::write(io::LISTING_FILE, r);
+    }
+  }
+  return N;
+}
+
+// The row of separation i from its computed point: the two-port reduced to
+// the coupling and Y21/Y11, kept in the sweep arrays when it has a result.
+io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep& sweep) {
+  const float R = separation(session.s, i);
+  io::Record row;
+  row.fixed(R, 9, 3);
+  if (pt.touching) return row.lit(TOUCH_NOTE);
+  patch::Y2x2 Y = session.Y;
+  Y[1] = pt.y21;
+  Y[2] = pt.y21;
+  const cplx normalized = Y[1] / Y[0];
+  float gmag = 0.0f, gang = 0.0f, cpl = 0.0f, tph = 0.0f;
+  cplx yin;
+  patch::YRES(Y, Y[0], Y[3], gmag, gang, cpl, tph, yin);
+  if (!(std::isfinite(cpl) && std::isfinite(normalized.real()) &&
+        std::isfinite(normalized.imag()))) {
+    return row.lit(NOT_FINITE_NOTE);
+  }
+  const int k = sweep.plotted++;
+  sweep.R[k] = R;
+  sweep.coupling[k] = cpl;
+  sweep.re[k] = normalized.real();
+  sweep.im[k] = normalized.imag();
+  return row.fixed(cpl, 11, 3).sci(normalized.real(), 14, 3).sci(normalized.imag(), 14, 3);
+}
+
+// The separations of the line on all threads; each row is written as soon
+// as it and every row before it are computed.
+void sweep_rows(const Element& e, const Session& session, int N, bool list,
+                core::Scheduler& threads, Sweep& sweep) {
+  sweep.plotted = 0;
+  threads.run(
+      N, [&](int n) { sweep.points[n] = sweep_point(e, session.s, n + 1); },
+      [&](int n) {
+        const io::Record row = sweep_row(session, n + 1, sweep.points[n], sweep);
+        if (list) {
+          io::write(io::LISTING_FILE, row);
+          io::write(io::CONSOLE, row);
+        }
+      });
+}
+
+void plot_offers(const Sweep& sweep) {
+  const int lu = plot::INPUTL.LUIN;
+  io::prompt(" Any plots? ");
+  if (!plot::yes()) return;
+  io::prompt(" Plot coupling? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.coupling.data(), sweep.plotted, lu);
+  io::prompt(" Plot real part of normalized admittance? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.re.data(), sweep.plotted, lu);
+  io::prompt(" Plot imaginary part of normalized admittance? ");
+  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.im.data(), sweep.plotted, lu);
+}
+
+}  // namespace
+
+Element table_element(const TableElement& t) {
+  Element e;
+  e.banner = t.banner;
+  e.size_count = 1;
+  e.size_prompts = {t.size_prompt, ""};
+  e.size_names = {t.size_name, ""};
+  e.listing_file = t.listing_file;
+  e.listing_title = t.listing_title;
+  e.size_labels = {t.size_label, ""};
+  e.check_self = [f = t.rt_problem](const Sizes& cm, float freq) { return f(cm[0], freq); };
+  e.self_term = [f = t.self_term](const Sizes& cm, float freq) {
+    return f(cm[0] / (core::C_CM / freq));
+  };
+  e.mutual = [f = t.mutual](const Sizes& cm, float, float freq, float x, float y, int Nint,
+                            float p) { return f(cm[0], cm[0], freq, x, y, Nint, p); };
+  e.touch = [f = t.meet](const Sizes& cm, float x, float y) { return f(cm[0], x, y); };
+  return e;
+}
+
+float separation(const SweepSetup& s, int i) {
+  return static_cast<float>(i - 1) * s.step + s.start;
+}
+
+float distance_cm(const SweepSetup& s, float R) {
+  if (s.mode == 2) return R * s.lambda_cm;
+  if (s.mode == 1) return R * s.unit_factor;
+  return R;
+}
+
+SweepPoint sweep_point(const Element& e, const SweepSetup& s, int i) {
+  const float d = distance_cm(s, separation(s, i));
+  const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
+  const float y = d * std::sin(s.phi * core::DEG_TO_RAD);
+  SweepPoint out;
+  out.touching = e.touch && e.touch(s.cm, x, y);
+  if (!out.touching) out.y21 = e.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
+  return out;
+}
+
+void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
+                   core::Scheduler& threads) {
+  threads.run(count, [&](int n) { out[n] = sweep_point(e, s, first + n); });
+}
+
+void run_patch_program(const Element& e) {
+  core::Scheduler threads;
+  run_patch_program(e, threads);
+}
+
+void run_patch_program(const Element& e, core::Scheduler& threads) {
+  Session session = start_up(e);
+  static Sweep sweep;
+  for (;;) {
+    bool list = false;
+    const int N = ask_radial_line(session, list);
+    sweep_rows(e, session, N, list, threads, sweep);
+    plot_offers(sweep);
+  }
+}
+
+}  // namespace patchprog
