@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize the build goes to
 # build-asan with AddressSanitizer and UndefinedBehaviorSanitizer; with
-# --tsan to build-tsan with ThreadSanitizer (the sweeps run on all cores).
+# --tsan to build-tsan with ThreadSanitizer (the sweeps run on all cores);
+# with --clang to build-clang with clang++. MC_WERROR=ON makes compiler
+# warnings errors, as CI has them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -13,9 +15,13 @@ case "${1:-}" in
   --tsan)
     build=build-tsan
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_TSAN=ON -DMC_BENCH=OFF) ;;
+  --clang)
+    build=build-clang
+    flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DMC_BENCH=OFF) ;;
   "") ;;
-  *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--tsan|--clang]" >&2; exit 2 ;;
 esac
+flags+=(-DMC_WERROR="${MC_WERROR:-OFF}")
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" "${flags[@]}" > /dev/null
 cmake --build "$build" -j"$jobs"

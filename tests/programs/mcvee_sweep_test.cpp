@@ -22,8 +22,6 @@ using cd = std::complex<double>;
 using testsupport::crlf;
 using testsupport::read_file;
 
-const double PI = 3.14159265358979323846;
-
 using testsupport::records;
 
 double field_value(const std::string& line, std::size_t at, std::size_t w, const std::regex& form) {
