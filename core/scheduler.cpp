@@ -62,6 +62,19 @@ void Scheduler::finish(int i, std::exception_ptr error) {
   }
 }
 
+void Scheduler::compute(const std::function<void(int)>& work, int i,
+                        std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::exception_ptr error;
+  try {
+    work(i);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  lock.lock();
+  finish(i, error);
+}
+
 void Scheduler::worker_loop() {
   unsigned long seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -71,16 +84,7 @@ void Scheduler::worker_loop() {
     seen = generation_;
     int i;
     while (claim(i)) {
-      const std::function<void(int)>& work = *work_;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        work(i);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      finish(i, error);
+      compute(*work_, i, lock);
       item_done_.notify_all();
     }
   }
@@ -121,15 +125,7 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
     int i;
     if (!failure && claim(i)) {
       // The calling thread takes its share of the items too.
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        work(i);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      finish(i, error);
+      compute(work, i, lock);
       continue;
     }
     item_done_.wait(lock);

@@ -52,6 +52,8 @@ class Scheduler {
   bool claim(int& i);
   // Records the end of item i (its exception, if any) under the lock.
   void finish(int i, std::exception_ptr error);
+  // Runs work(i) with the lock released, then records its end.
+  void compute(const std::function<void(int)>& work, int i, std::unique_lock<std::mutex>& lock);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
