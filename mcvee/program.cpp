@@ -5,11 +5,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <iostream>
 
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
+#include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
 #include "plot/prompts.h"
@@ -61,7 +63,12 @@ Parameters start_up() {
   const float diameter =
       io::ask_real(lu, " Enter element diameter ", "element diameter", dialog::positive);
   p.a = diameter * p.factor * 0.5f;
-  const float tilt_entered = io::ask_real(lu, " Enter element tilt ", "element tilt");
+  const float tilt_entered = io::ask_real(lu, " Enter element tilt ", "element tilt", [](float t) {
+    // At 90 degrees both arms point straight down, onto each other.
+    return std::fabs(t) < 90.0f
+               ? std::string()
+               : "its size must be less than 90 degrees (got " + io::free_real(t) + ")";
+  });
   p.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float f) {
     std::string problem = dialog::positive(f);
     return problem.empty() ? whole_wavelengths(p.length_entered * p.factor, f) : problem;
@@ -112,7 +119,19 @@ Parameters start_up() {
   p.C1 = {0, 0, 0};
   p.C2 = {0, 0, 0};
   if (p.ground == 1) {
-    std::vector<float> h = io::ask_reals(lu, " Enter heights (1,2) ", 2, "heights");
+    // Every point of both dipoles must stand above the ground plane.
+    auto above_ground = [&p](const std::vector<float>& h) {
+      for (int i = 0; i < 2; ++i) {
+        const RVec C = {0.0f, 0.0f, h[i] * p.factor};
+        const float low = lowest_point(C, p.L, p.uA, p.uB);
+        if (!(low > 0.0f)) {
+          return "dipole " + std::to_string(i + 1) + " reaches z = " + io::free_real(low) +
+                 " m, at or below the ground plane; every point must lie above it";
+        }
+      }
+      return std::string();
+    };
+    std::vector<float> h = io::ask_reals(lu, " Enter heights (1,2) ", 2, "heights", above_ground);
     io::write(io::LISTING_FILE, " Dipoles over ground");
     io::write(io::LISTING_FILE,
               io::Record(" Heights of elements: ").fixed(h[0], 8, 3).fixed(h[1], 8, 3));
@@ -134,6 +153,7 @@ struct Sweep {
   std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
   int N = 0;  // separations with a result, the points the plots get
   std::array<cplx, MAX_SEPARATIONS> Z21{};
+  std::array<bool, MAX_SEPARATIONS> touching{};
 };
 
 // One self impedance line of the listing.
@@ -172,6 +192,25 @@ void check_self_impedance(int dipole, cplx Z) {
 std::string check_separations(const std::vector<float>& v, int& N) {
   N = 0;
   return v[2] == 0.0f ? "" : dialog::separation_count(v[0], v[1], v[2], N);
+}
+
+// The self reactance converges only once the segments of the self
+// integrals are shorter than about a quarter of the wire radius: the near
+// field of the closest element dominates while they are longer. The numbers
+// stay those of the method; standard error says how many points would do.
+void warn_self_segments(const Parameters& p) {
+  const float segment = p.L / static_cast<float>(2 * p.NS);
+  if (segment <= 0.25f * p.a) return;
+  const double needed = std::ceil(2.0 * p.L / p.a * (1.0 - 1e-6));
+  std::string count = needed < 1e9 ? std::to_string(static_cast<long>(needed)) : "more";
+  if (needed > TABLE_CAPACITY / 2) count += " (more than the table holds; a thicker wire helps)";
+  std::cerr << "warning: the segments of the self integrals ("
+            << io::trimmed(io::free_real(segment))
+            << " m) are longer than a quarter of the wire radius ("
+            << io::trimmed(io::free_real(0.25f * p.a))
+            << " m), so the self reactance has not converged; " << count
+            << " points in self integrals would do\r\n"
+            << std::flush;
 }
 
 // Self impedances, then the table of dipole 2 (with its image over ground),
@@ -236,27 +275,31 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
   line.uA = p.uA;
   line.uB = p.uB;
   line.NM = p.NM;
+  line.a = p.a;
+  line.C2 = p.C2;
   return line;
 }
 
 // The row of separation i: the two-port reduced to the coupling and the
 // input impedance, kept in the sweep arrays when it has a result.
-io::Record sweep_row(const RadialLine& line, int i, cplx Z21, const Z2x2& Zself, cplx ZL1, cplx ZL2,
-                     Sweep& sweep) {
+io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, const Z2x2& Zself,
+                     cplx ZL1, cplx ZL2, Sweep& sweep) {
   const float R = separation(line, i);
+  if (touching)
+    return io::Record().fixed(R, 9, 3).lit("  no result: the elements touch or overlap");
   Z2x2 Z = Zself;
   Z[1] = Z21;
   Z[2] = Z21;
   float coupling;
   cplx Zin;
   ZRES(Z, ZL1, ZL2, coupling, Zin);
-  const bool z_finite = std::isfinite(Z21.real()) && std::isfinite(Z21.imag());
-  if (!z_finite || !std::isfinite(coupling) || !std::isfinite(Zin.real()) ||
-      !std::isfinite(Zin.imag())) {
-    // A test point on a source element: no impedance, and no point for the
-    // plots.
-    return io::Record().fixed(R, 9, 3).lit(z_finite ? "  no result: the coupling is not finite"
-                                                    : "  no result: the elements touch or overlap");
+  if (!(std::isfinite(Z21.real()) && std::isfinite(Z21.imag()))) {
+    // Apart, yet beyond what single precision can integrate (a separation
+    // of 10^30, say): no number, and no point for the plots.
+    return io::Record().fixed(R, 9, 3).lit("  no result: the impedance is not finite");
+  }
+  if (!std::isfinite(coupling) || !std::isfinite(Zin.real()) || !std::isfinite(Zin.imag())) {
+    return io::Record().fixed(R, 9, 3).lit("  no result: the coupling is not finite");
   }
   const float R11 = Zself[0].real();
   const int k = sweep.N++;
@@ -280,9 +323,14 @@ void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cpl
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.N = 0;
   threads.run(
-      N, [&](int n) { sweep.Z21[n] = separation_impedance(line, n + 1); },
+      N,
       [&](int n) {
-        const io::Record row = sweep_row(line, n + 1, sweep.Z21[n], Zself, ZL1, ZL2, sweep);
+        sweep.touching[n] = separation_touches(line, n + 1);
+        if (!sweep.touching[n]) sweep.Z21[n] = separation_impedance(line, n + 1);
+      },
+      [&](int n) {
+        const io::Record row =
+            sweep_row(line, n + 1, sweep.touching[n], sweep.Z21[n], Zself, ZL1, ZL2, sweep);
         if (list) listing_then_console(row);
       });
 }
@@ -312,6 +360,7 @@ void run(core::Scheduler& threads) {
   Parameters p = start_up();
   cplx Z11, Z22;
   set_up(p, Z11, Z22);
+  warn_self_segments(p);
   const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 
 namespace mcvee {
@@ -15,6 +16,11 @@ RVec dipole1_centre(const RadialLine& line, float R) {
   const float angle = line.phi * core::DEG_TO_RAD;
   const float d = line.mode == 1 ? R * line.factor : line.lambda * R;
   return {d * std::cos(angle), d * std::sin(angle), line.height};
+}
+
+bool separation_touches(const RadialLine& line, int i) {
+  return dipoles_touch(dipole1_centre(line, separation(line, i)), line.C2, line.L, line.a, line.uA,
+                       line.uB);
 }
 
 cplx separation_impedance(const RadialLine& line, int i) {

@@ -19,6 +19,8 @@ struct RadialLine {
   float L = 0.0f;       // resonant length of both dipoles, m
   RVec uA{}, uB{};      // arm directions
   int NM = 0;           // points per arm of the mutual integral
+  float a = 0.0f;       // wire radius, m
+  RVec C2{};            // centre of dipole 2, m
 };
 
 // Separation i (from 1) as entered.
@@ -26,6 +28,9 @@ float separation(const RadialLine& line, int i);
 
 // Centre of dipole 1 at the separation R as entered.
 RVec dipole1_centre(const RadialLine& line, float R);
+
+// True when dipole 1 at separation i (from 1) touches or overlaps dipole 2.
+bool separation_touches(const RadialLine& line, int i);
 
 // Z21 of separation i (from 1) against the table loaded by CURCOM; reads
 // the table only, so separations may be computed side by side.

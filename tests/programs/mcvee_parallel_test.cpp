@@ -189,7 +189,7 @@ class McveeSessionThreads : public ::testing::Test {
     testsupport::write_file(dir + "/run.par", answers);
     const testsupport::RunResult r =
         testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nrun.par\n");
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ("", testsupport::without_warnings(r.err));
     return {r.status, r.out, testsupport::read_file(dir + "/mcvee.out"),
             testsupport::read_file(dir + "/mcvee.cur")};
   }

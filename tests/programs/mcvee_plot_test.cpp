@@ -376,7 +376,7 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
   const testsupport::RunResult r =
       testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nparams.par\n");
   ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ("", testsupport::without_warnings(r.err));
 
   std::vector<Row> rows[2];
   auto row = [&rows](int sweep) {

@@ -1,6 +1,10 @@
 // The mcvee start-up and parameter dialogue, run as the real program.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <utility>
+#include <vector>
+
 #include "tests/support/e2e.h"
 
 namespace {
@@ -122,6 +126,60 @@ TEST_F(McveeStartup, ParameterFileEndingEarlyKeepsTheHeader) {
                  " Frequency (GHz):            0.2998\n"),
             listing());
   EXPECT_EQ(std::string::npos, r.out.find("Stop"));
+}
+
+// Arms folded onto each other, and dipoles that reach the ground plane, are
+// asked again at the keyboard and end a parameter-file run with a report.
+TEST_F(McveeStartup, GeometryThatCannotExistIsRefused) {
+  // Half-wave dipoles at lambda = 1 m with arms tilted 30 degrees down: the
+  // tips lie 0.25 sin 30 = 0.125 m below the feed.
+  auto r =
+      run("0\n0.5\n4\n0.01\n90\n-95\n30\n0.2997925\n20\n10\ny\n"
+          "0.1 0.3\n0.3 0\n0.3 0.3\n-1\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string tilt = crlf(
+      " Enter element tilt "
+      " Invalid element tilt: its size must be less than 90 degrees (got 90.0)\n"
+      " Enter element tilt "
+      " Invalid element tilt: its size must be less than 90 degrees (got -95.0)\n"
+      " Enter element tilt "
+      " Enter frequency (GHz) ");
+  EXPECT_NE(std::string::npos, r.out.find(tilt)) << r.out;
+  // The lowest points, 0.1 - 0.125 and 0 - 0.125 m, as single precision
+  // gives them.
+  const std::regex below(
+      " Enter heights \\(1,2\\)  Invalid heights: dipole ([12]) reaches z = "
+      "(-0\\.[0-9]+) m, at or below the ground plane; every point must lie "
+      "above it");
+  std::vector<std::pair<int, double>> refused;
+  for (const std::string& rec : testsupport::records(r.out)) {
+    std::smatch g;
+    if (std::regex_search(rec, g, below)) refused.push_back({std::stoi(g[1]), std::stod(g[2])});
+  }
+  ASSERT_EQ(2u, refused.size()) << r.out;
+  EXPECT_EQ(1, refused[0].first);
+  EXPECT_NEAR(-0.025, refused[0].second, 1e-7);
+  EXPECT_EQ(2, refused[1].first);
+  EXPECT_NEAR(-0.125, refused[1].second, 1e-7);
+  EXPECT_NE(std::string::npos, listing().find(" Heights of elements:    0.300   0.300\r\n"));
+
+  struct Case {
+    const char* params;
+    const char* message;
+    int line;
+  } cases[] = {
+      {"0.5\n4\n0.01\n90\n", "invalid element tilt", 4},
+      {"0.5\n4\n0.01\n45\n0.2997925\n20\n10\ny\n0.1 0.1\n", "dipole 1 reaches z = -0.07", 9},
+      {"0.5\n4\n0.01\n0\n0.2997925\n20\n10\ny\n0.25 0\n", "dipole 2 reaches z = 0.0 m", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    testsupport::write_file(dir_ + "/g.par", c.params);
+    auto f = run("1\ng.par\n");
+    EXPECT_EQ(2, f.status);
+    EXPECT_NE(std::string::npos, f.err.find(c.message)) << f.err;
+    EXPECT_NE(std::string::npos, f.err.find("g.par', line " + std::to_string(c.line))) << f.err;
+  }
 }
 
 TEST_F(McveeStartup, UnreadableAnswersAndMissingFilesAreReported) {

@@ -401,4 +401,46 @@ TEST_F(McveeSweep, NonPositiveSelfResistanceEndsAfterListingIt) {
   EXPECT_EQ(console.back(), tail[1]);
 }
 
+// Collinear half-wave dipoles whose tips overlap, or come within one wire
+// diameter (10 mm), touch; a separation too large for single precision has
+// no finite impedance, and says so.
+TEST_F(McveeSweep, TouchingAndUnreachableSeparationsGetTheirNotes) {
+  auto r = run_file(free_space_answers(20, 10) +
+                    "0\n0.499 0.520 0.007\n1\ny\nn\n"  // tips overlap, 6 mm, 13 mm, 20 mm apart
+                    "90\n1e30 1e30 1\n1\ny\nn\n"
+                    "-1\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::vector<std::string> rows = listing_tail(listing(), 6);
+  auto at = [&rows](const std::string& start) {
+    for (const std::string& row : rows) {
+      if (row.rfind(start, 0) == 0) return row;
+    }
+    return std::string("no row ") + start;
+  };
+  EXPECT_EQ(at("    0.499"), "    0.499  no result: the elements touch or overlap");
+  EXPECT_EQ(at("    0.506"), "    0.506  no result: the elements touch or overlap");
+  EXPECT_EQ(at("    0.513").size(), 70u) << at("    0.513");
+  EXPECT_EQ(at("    0.520").size(), 70u) << at("    0.520");
+  EXPECT_EQ(at("*********"), "*********  no result: the impedance is not finite");
+}
+
+// The self reactance needs segments shorter than about a quarter of the
+// wire radius: with L = 50 cm and a = 1 mm that takes 2 L / a = 1000 points
+// per arm; fewer give a warning on standard error, nothing on the console.
+TEST_F(McveeSweep, SegmentsTooLongForTheSelfReactanceAreWarnedOf) {
+  auto session = [this](int NS) {
+    return run_file("50\n3\n0.2\n0\n0.3\n" + std::to_string(NS) + "\n10\nn\n-1\n");
+  };
+  const testsupport::RunResult coarse = session(300);
+  ASSERT_EQ(0, coarse.status) << coarse.err;
+  EXPECT_EQ(coarse.err,
+            "warning: the segments of the self integrals (0.00083333335 m) are longer than a "
+            "quarter of the wire radius (0.00025 m), so the self reactance has not converged; "
+            "1000 points in self integrals would do\r\n");
+  EXPECT_EQ(std::string::npos, coarse.out.find("warning"));
+  const testsupport::RunResult fine = session(1000);
+  ASSERT_EQ(0, fine.status) << fine.err;
+  EXPECT_EQ("", fine.err);
+}
+
 }  // namespace

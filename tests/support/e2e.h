@@ -125,6 +125,15 @@ inline std::vector<std::string> records(const std::string& s) {
   }
 }
 
+// Standard error without its warning lines: what is left are the reports.
+inline std::string without_warnings(const std::string& err) {
+  std::string kept;
+  for (const std::string& line : records(err)) {
+    if (line.rfind("warning: ", 0) != 0) kept += line + "\r\n";
+  }
+  return kept;
+}
+
 inline bool hp2xx_available() { return std::system("command -v hp2xx > /dev/null 2>&1") == 0; }
 
 // Has hp2xx read the plot file and convert it to a picture. Returns "" when
