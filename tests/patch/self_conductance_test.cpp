@@ -19,6 +19,7 @@
 #include "patch/rect.h"
 #include "tests/support/patch_far_field.h"
 #include "tests/support/self_term_tables.h"
+#include "tests/support/two_port.h"
 
 namespace {
 
@@ -107,13 +108,7 @@ TEST(SelfConductance, PatternIntegralDiffersFromTheSelfReactionAsMeasured) {
   }
 }
 
-float coupling_db(float G, cplx y21) {
-  const patch::Y2x2 Y = {cplx(G, 0), y21, y21, cplx(G, 0)};
-  float gmag, gang, cpl, tph;
-  cplx yin;
-  patch::YRES(Y, cplx(G, 0), cplx(G, 0), gmag, gang, cpl, tph, yin);
-  return cpl;
-}
+using testsupport::coupling_db;
 
 TEST(SelfConductance, DistantPatchesCoupleAsTheProductOfTheirPatterns) {
   // 0.3 x 0.4 wavelengths: the E-plane pattern does not vanish (it would at a
