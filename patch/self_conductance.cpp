@@ -144,10 +144,11 @@ double reaction(const std::vector<Node>& pts, double k) {
 
 double contour_conductance(const std::vector<ContourPiece>& contour, double f) {
   const double lambda = static_cast<double>(core::C_M) / f;
+  if (!(std::isfinite(lambda) && lambda > 0.0)) return NAN;
   double length = 0.0;
-  for (const ContourPiece& piece : contour) length += piece.length;
-  if (!(std::isfinite(lambda) && lambda > 0.0 && std::isfinite(length) && length >= 0.0)) {
-    return NAN;
+  for (const ContourPiece& piece : contour) {
+    if (!(std::isfinite(piece.length) && piece.length >= 0.0)) return NAN;
+    length += piece.length;
   }
   if (length > MAX_CONTOUR_WAVELENGTHS * lambda) {
     throw std::invalid_argument("contour_conductance: a contour of " +

@@ -33,9 +33,9 @@ struct ContourPiece {
 
 // Re Y11 (siemens) of the real current on the contour at f GHz, integrated
 // in double precision until two quadrature orders agree to 1e-6. NaN when
-// the integral does not settle or the contour is not finite; a contour of
-// more than MAX_CONTOUR_WAVELENGTHS wavelengths is refused
-// (std::invalid_argument).
+// the integral does not settle, a piece's length is negative or not
+// finite, or f is not finite and positive; a contour of more than
+// MAX_CONTOUR_WAVELENGTHS wavelengths is refused (std::invalid_argument).
 double contour_conductance(const std::vector<ContourPiece>& contour, double f);
 
 // Longest contour that contour_conductance integrates, in wavelengths: the

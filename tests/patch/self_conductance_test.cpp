@@ -171,7 +171,12 @@ TEST(SelfConductance, SizesItCannotIntegrateAreNamedOrRefused) {
   // The longest side still gives a finite, positive G.
   const float G = patch::rect_self_conductance(19.9f * lambda_cm, 0.4f * lambda_cm, f);
   EXPECT_TRUE(std::isfinite(G) && G > 0.0f) << G;
-  // The contour routine itself refuses what it would take too long over.
+  // The contour routine gives no G for a piece of negative length or a
+  // frequency of 0, and refuses what it would take too long over.
+  std::vector<patch::ContourPiece> bent = disc_rim(0.02f);
+  bent.push_back({-0.01, bent[0].at});
+  EXPECT_TRUE(std::isnan(patch::contour_conductance(bent, f)));
+  EXPECT_TRUE(std::isnan(patch::contour_conductance(disc_rim(0.02f), 0.0)));
   EXPECT_THROW(patch::contour_conductance(disc_rim(0.01f * 17 * lambda_cm), f),
                std::invalid_argument);
 }
