@@ -10,6 +10,7 @@
 #include "mcrect/element.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
+#include "patch/self_conductance.h"
 #include "patchprog/driver.h"
 
 namespace {
@@ -94,5 +95,20 @@ void BM_Sweep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Sweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The self-conductance, once per run: a resonant patch, and the largest
+// sides that are integrated (20 wavelengths), where the work is greatest.
+void BM_SelfConductance(benchmark::State& state) {
+  const float f = 3.0f, side = static_cast<float>(state.range(0)) / 10.0f * core::C_CM / f;
+  for (auto _ : state) {
+    float G = patch::rect_self_conductance(side, side, f);
+    benchmark::DoNotOptimize(G);
+  }
+}
+BENCHMARK(BM_SelfConductance)
+    ->ArgName("tenths_of_a_wavelength")
+    ->Arg(5)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The rectangular patch: two sizes (resonant length along x, width along y),
-// G integrated from the radiation pattern, the mutual admittance from the
-// perimeter currents.
+// G and the mutual admittance both from the same perimeter currents.
 #include "mcrect/element.h"
 
 #include <cmath>
 
 #include "patch/rect.h"
+#include "patch/self_conductance.h"
 
 namespace mcrect {
 
@@ -20,10 +20,13 @@ patchprog::Element make_element() {
   e.listing_file = "mcrect.out";
   e.listing_title = " Mutual coupling between identical rect. patches";
   e.size_labels = {" Resonant Length:          ", " Non-resonant Width:       "};
+  e.check_self = [](const patchprog::Sizes& cm, float f) {
+    return patch::rect_self_conductance_problem(cm[0], cm[1], f);
+  };
+  // Re Y11 of the perimeter current that the mutual admittance integrates,
+  // so that Y21 / Y11 compares the two reactions of one current.
   e.self_term = [](const patchprog::Sizes& cm, float f) {
-    float G = 0.0f;
-    patch::MPPRD(cm[1], cm[0], f, G);
-    return G;
+    return patch::rect_self_conductance(cm[0], cm[1], f);
   };
   e.mutual = [](const patchprog::Sizes& cm, float G, float f, float x, float y, int Nint, float p) {
     return patch::RMUTAL(cm[0], cm[1], G, cm[0], cm[1], f, x, y, Nint, p);

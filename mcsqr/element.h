@@ -5,8 +5,8 @@
 
 namespace mcsqr {
 
-// Banner, the one size question, listing header, self term from the table,
-// mutual admittance and overlap test of the square patch.
+// Banner, the one size question, listing header, self term (Re Y11 of the
+// perimeter current), mutual admittance and overlap test of the square patch.
 const patchprog::Element& element();
 
 // The main unit: runs the patch program with this element.

@@ -50,10 +50,11 @@ struct Element {
   std::function<bool(const Sizes& cm, float x, float y)> touch;
 };
 
-// The element of one size whose self term comes from a table: mcsqr and
-// mccirc. `rt_problem` checks the table at the frequency question,
-// `self_term` gives G from the size in wavelengths, `mutual` is the model's
-// admittance (patch 1 and patch 2 of the same size), `meet` its touch test.
+// The element of one size whose self term depends on its size in
+// wavelengths only: mcsqr and mccirc. `rt_problem` checks the size at the
+// frequency question, `self_term` gives G from the size in wavelengths,
+// `mutual` is the model's admittance (patch 1 and patch 2 of the same size),
+// `meet` its touch test.
 struct TableElement {
   std::string banner;
   std::string size_prompt;

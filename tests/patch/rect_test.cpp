@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patch/kernel.h"
+#include "tests/support/two_port.h"
 
 namespace {
 
@@ -226,13 +227,7 @@ cd mutual_reference(double L, double W, double f, double x, double y, int n, dou
 double rel(cplx a, cd b) { return std::abs(cd(a.real(), a.imag()) - b) / std::abs(b); }
 double rel(cplx a, cplx b) { return std::abs(a - b) / std::abs(b); }
 
-float coupling_db(float G, cplx y21) {
-  const patch::Y2x2 Y = {cplx(G, 0), y21, y21, cplx(G, 0)};
-  float gmag, gang, cpl, tph;
-  cplx yin;
-  patch::YRES(Y, cplx(G, 0), cplx(G, 0), gmag, gang, cpl, tph, yin);
-  return cpl;
-}
+using testsupport::coupling_db;
 
 TEST(Rmutal, MatchesAnIndependentDoubleSumWithSimpsonOrTrapezoid) {
   struct Case {

@@ -15,6 +15,7 @@
 #include "mcsqr/square.h"
 #include "patch/kernel.h"
 #include "tests/support/self_term_tables.h"
+#include "tests/support/two_port.h"
 
 namespace {
 
@@ -268,14 +269,7 @@ void expect_close(cplx got, cd want, double rel, const std::string& what) {
       << what << ": got " << got << " want " << want;
 }
 
-// Coupling in dB of the two-port with Y11 = Y22 = YG = YL = G.
-float coupling_db(float G, cplx y21) {
-  const patch::Y2x2 Y = {cplx(G, 0), y21, y21, cplx(G, 0)};
-  float gm, ga, db, tph;
-  cplx yin;
-  patch::YRES(Y, cplx(G, 0), cplx(G, 0), gm, ga, db, tph, yin);
-  return db;
-}
+using testsupport::coupling_db;
 
 // f = 3 GHz: lambda = 9.993 cm.
 constexpr float F = 3.0f;

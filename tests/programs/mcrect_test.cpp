@@ -23,6 +23,7 @@
 #include "plot/device.h"
 #include "plot/rcplt.h"
 #include "tests/support/e2e.h"
+#include "tests/support/patch_far_field.h"
 
 namespace {
 
@@ -417,10 +418,10 @@ TEST_F(Driver, KeyboardAnswersThatCannotBeUsedAreAskedAgain) {
   // Input mode 2 keeps the keyboard.
   const std::string keyboard =
       "2\n"
-      "0\n5\n2\n"     // unit code
-      "-1\n0\n3\n"    // length
-      "4\n"           // width
-      "0\n-2\n4.8\n"  // frequency
+      "0\n5\n2\n"           // unit code
+      "-1\n0\n3\n"          // length
+      "4\n"                 // width
+      "0\n-2\n4800\n4.8\n"  // frequency; at 4800 GHz the patch is too large
       "0\n0\n"
       "1\n0\n5\n"   // points in integrals
       "0 2000 1\n"  // 2001 separations
@@ -440,6 +441,9 @@ TEST_F(Driver, KeyboardAnswersThatCannotBeUsedAreAskedAgain) {
   EXPECT_EQ(occurrences(" Invalid units code: it must be 1, 2, 3 or 4 (got "), 2);
   EXPECT_EQ(occurrences(" Invalid patch effective length: it must be greater than 0 (got "), 2);
   EXPECT_EQ(occurrences(" Invalid frequency: it must be greater than 0 (got "), 2);
+  EXPECT_EQ(occurrences(" Invalid frequency: the patch is 480.3 by 640.4 wavelengths; its "
+                        "self-conductance is integrated for sides of at most 20 wavelengths"),
+            1);
   EXPECT_EQ(occurrences(" Invalid points in integrals: it must be at least 2 (got "), 2);
   EXPECT_EQ(occurrences(" Invalid center separations: the sweep has 2001 separations, at most "
                         "1001 fit"),
@@ -608,8 +612,8 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
-  float G = 0.0f;
-  patch::MPPRD(4.0f, 3.0f, 4.8f, G);
+  // G is the power the perimeter current radiates, from its far field.
+  const float G = static_cast<float>(testsupport::radiated_conductance(3.0, 4.0, 4.8));
   const float lambda_cm = 29.97925f / 4.8f;
   std::vector<Expected> eplane, hplane;
   for (int i = 0; i < 4; ++i) {
@@ -729,6 +733,7 @@ TEST_F(Mcrect, InvalidAnswersInTheParameterFileEndTheRun) {
       {"7\n", "units code", 1},
       {"2\n3\n0\n", "non-resonant width", 3},
       {"2\n3\n4\n-4.8\n", "frequency", 4},
+      {"2\n3\n4\n4800\n", "self-conductance is integrated for sides of at most 20", 4},
       {"2\n3\n4\n4.8\n0\n0\n1\n", "points in integrals", 7},
       {"2\n3\n4\n4.8\n0\n0\n5\n1 1002 1\n", "1002 separations", 8},
   };

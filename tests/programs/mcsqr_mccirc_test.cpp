@@ -5,7 +5,8 @@
 // the element model (checked on its own against an independent reaction sum
 // in the patch tests); everything the program does with it is recomputed
 // here in double precision: the separations, the distances and the (x, y)
-// of the second patch, G from the self-term table, the normalized
+// of the second patch, G (the power the square's perimeter current radiates,
+// from its far field; the disc's self-term table), the normalized
 // admittance, the coupling of the two-port and the rows left out where the
 // patches meet.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "mcsqr/square.h"
 #include "patchprog/driver.h"
 #include "tests/support/e2e.h"
+#include "tests/support/patch_far_field.h"
 #include "tests/support/self_term_tables.h"
 
 namespace {
@@ -56,8 +58,6 @@ double table_g(const std::vector<double>& X, const std::vector<double>& Rt, doub
 
 using testsupport::CI_RT;
 using testsupport::CI_X;
-using testsupport::SQ_RT;
-using testsupport::SQ_X;
 
 struct Sweep {
   double phi;  // degrees
@@ -201,7 +201,7 @@ TEST_F(PatchPrograms, SquarePatchSessionFromAParameterFile) {
   ASSERT_EQ(0, r.status) << r.err;
 
   const float L = 3.0f, f = 3.0f;
-  const double G = table_g(SQ_X, SQ_RT, 3.0 / (29.97925 / 3.0));
+  const double G = testsupport::radiated_conductance(3.0, 3.0, 3.0);
   auto meet = [](double x, double y) { return std::fabs(x) <= 3.0 && std::fabs(y) <= 3.0; };
   auto model = [&](int Nint, float p) {
     return [=](float x, float y) {
@@ -436,6 +436,19 @@ TEST_F(PatchPrograms, ARadiusBeyondTheTableIsRefusedAtTheFrequency) {
   EXPECT_NE(file.err.find("invalid frequency"), std::string::npos) << file.err;
   EXPECT_NE(file.err.find("session.par', line 3"), std::string::npos) << file.err;
   EXPECT_NE(file.err.find("a/lambda 0.06 to 0.30"), std::string::npos) << file.err;
+}
+
+// A square too large for its self-conductance to be integrated is refused at
+// the frequency, as a size beyond the table is.
+TEST_F(PatchPrograms, ASquareOfMoreThanTwentyWavelengthsIsRefusedAtTheFrequency) {
+  // 3 cm at 3000 GHz is 300 wavelengths.
+  auto file = run("mcsqr", "2\n3\n3000\n");
+  EXPECT_EQ(2, file.status);
+  EXPECT_NE(file.err.find("invalid frequency"), std::string::npos) << file.err;
+  EXPECT_NE(file.err.find("session.par', line 3"), std::string::npos) << file.err;
+  EXPECT_NE(file.err.find("the patch is 300.2 by 300.2 wavelengths"), std::string::npos)
+      << file.err;
+  EXPECT_FALSE(testsupport::file_exists(dir_ + "/mcsqr.out"));
 }
 
 }  // namespace
