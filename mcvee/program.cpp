@@ -6,12 +6,15 @@
 #include <complex>
 #include <cstdio>
 
+#include "cli/input.h"
+#include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
+#include "mcvee/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -44,12 +47,8 @@ Parameters start_up() {
   io::open_direct(io::CURRENT_FILE, "mcvee.cur", 76);
 
   io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
-  io::prompt(" Enter input: 0 keyboard, 1 file ");
-  if (io::read_int(io::KEYBOARD, "the input choice") == 1) {
-    std::string name = io::trimmed(io::read_text(io::KEYBOARD, 40, "the parameter file name"));
-    io::open_input(io::PARAMETER_FILE, name);
-    INPUTL.LUIN = io::PARAMETER_FILE;
-  }
+  cli::choose_input(
+      {" Enter input: 0 keyboard, 1 file ", "the input choice", "", "the parameter file name"});
   const int lu = INPUTL.LUIN;
 
   p.length_entered =
@@ -255,8 +254,10 @@ io::Record sweep_row(const RadialLine& line, int i, cplx Z21, const Z2x2& Zself,
       !std::isfinite(Zin.imag())) {
     // A test point on a source element: no impedance, and no point for the
     // plots.
-    return io::Record().fixed(R, 9, 3).lit(z_finite ? "  no result: the coupling is not finite"
-                                                    : "  no result: the elements touch or overlap");
+    const char* note = z_finite ? "  no result: the coupling is not finite"
+                                : "  no result: the elements touch or overlap";
+    csv_row(line, R, {}, note);
+    return io::Record().fixed(R, 9, 3).lit(note);
   }
   const float R11 = Zself[0].real();
   const int k = sweep.N++;
@@ -264,6 +265,9 @@ io::Record sweep_row(const RadialLine& line, int i, cplx Z21, const Z2x2& Zself,
   sweep.coupling[k] = coupling;
   sweep.resistance[k] = Z21.real() / R11;
   sweep.reactance[k] = Z21.imag() / R11;
+  csv_row(line, R,
+          {{sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], Zin.real(), Zin.imag()}},
+          "");
   return io::Record()
       .fixed(R, 9, 3)
       .fixed(coupling, 11, 3)
@@ -279,11 +283,13 @@ io::Record sweep_row(const RadialLine& line, int i, cplx Z21, const Z2x2& Zself,
 void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cplx ZL1, cplx ZL2,
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.N = 0;
+  cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   threads.run(
       N, [&](int n) { sweep.Z21[n] = separation_impedance(line, n + 1); },
       [&](int n) {
         const io::Record row = sweep_row(line, n + 1, sweep.Z21[n], Zself, ZL1, ZL2, sweep);
         if (list) listing_then_console(row);
+        progress.advance();
       });
 }
 
@@ -311,7 +317,10 @@ void MCVEE() {
 void run(core::Scheduler& threads) {
   Parameters p = start_up();
   cplx Z11, Z22;
-  set_up(p, Z11, Z22);
+  {
+    cli::Progress progress("self impedances", 0, {cli::SET_UP_DELAY});
+    set_up(p, Z11, Z22);
+  }
   const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;
@@ -319,6 +328,7 @@ void run(core::Scheduler& threads) {
     int N = 0;
     bool list = false;
     const RadialLine line = ask_radial_line(p, N, list);
+    csv_sweep(line, p.units);
     sweep_rows(line, N, list, Zself, ZL1, ZL2, threads, sweep);
     plot_offers(sweep);
   }
