@@ -60,7 +60,7 @@ std::string number(double v) {
 }
 
 // SVG y runs down the page.
-double page_y(double y) { return SVG_PAGE_HEIGHT - y; }
+double page_y(double y) { return SVG_PAGE_HEIGHT - SVG_MARGIN - y; }
 
 const char* colour(int pen) { return pen >= 1 && pen <= 9 ? PEN_COLOURS[pen] : nullptr; }
 
@@ -330,14 +330,15 @@ void svg_begin_page(const std::string& plot_file) {
   page = Page{};
   page.open = true;
   const std::string w = std::to_string(SVG_PAGE_WIDTH), h = std::to_string(SVG_PAGE_HEIGHT);
+  const std::string left = std::to_string(-SVG_MARGIN);
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"11in\" height=\"8.5in\" viewBox=\"0 0 " +
-      w + " " + h + "\">\n<title>" + xml_text(plot_file) +
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"11in\" height=\"8.5in\" viewBox=\"" +
+      left + " 0 " + w + " " + h + "\">\n<title>" + xml_text(plot_file) +
       "</title>\n"
       "<style>path{fill:none;stroke-width:12;stroke-linecap:round;stroke-linejoin:round}"
       "text{font-family:monospace;font-size-adjust:cap-height 1;white-space:pre}</style>\n"
-      "<rect width=\"" +
-      w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n");
+      "<rect x=\"" +
+      left + "\" width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n");
 }
 
 void svg_record(std::string_view record) {

@@ -4,8 +4,10 @@
 // as a plotter would: pens as colours, the dash moves as they come, labels
 // as text at the character size and direction in force.
 //
-// The page is 11 x 8.5 inches, plotter units (1016 to the inch) with the
-// origin at the lower left corner. Scaling points P1 = (0, 0) and
+// The page is 11 x 8.5 inches in plotter units (1016 to the inch), with
+// the plotter origin a quarter inch in from its left and lower edges, so
+// that labels running just below or left of the origin (those of the
+// polar charts) stay on the page. Scaling points P1 = (0, 0) and
 // P2 = (10160, 10160) are those the device layer maps onto, so a page that
 // sets no character size gets the HP-GL default, 0.75 % of P2x - P1x wide
 // and 1.5 % of P2y - P1y high: 76.2 x 152.4 plotter units, 0.1905 x
@@ -23,6 +25,7 @@ inline constexpr int SVG_PAGE = 14;
 // Page size and default character size, plotter units.
 inline constexpr int SVG_PAGE_WIDTH = 11176;
 inline constexpr int SVG_PAGE_HEIGHT = 8636;
+inline constexpr int SVG_MARGIN = 254;
 inline constexpr double SVG_DEFAULT_CHAR_WIDTH = 0.0075 * 10160;
 inline constexpr double SVG_DEFAULT_CHAR_HEIGHT = 0.015 * 10160;
 

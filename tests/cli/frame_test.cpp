@@ -96,7 +96,7 @@ TEST_F(Frame, SvgPageFinishedWhateverEndsTheRun) {
     std::stringstream svg;
     svg << in.rdbuf();
     const std::string s = svg.str();
-    EXPECT_NE(std::string::npos, s.find("<path stroke=\"#ff0000\" d=\"M1016 7620L2032 7620\"/>"))
+    EXPECT_NE(std::string::npos, s.find("<path stroke=\"#ff0000\" d=\"M1016 7366L2032 7366\"/>"))
         << s;
     ASSERT_GE(s.size(), 7u);
     EXPECT_EQ("</svg>\n", s.substr(s.size() - 7));
