@@ -63,12 +63,10 @@ std::string Progress::text() const {
   if (total_ > 0) {
     const int done = done_.load(std::memory_order_relaxed);
     t.append(" ").append(std::to_string(done)).append(" of ").append(std::to_string(total_));
-    t.append(" (")
-        .append(std::to_string(static_cast<long long>(done) * 100 / total_))
-        .append("%)");
+    t.append(" (").append(std::to_string(static_cast<long long>(done) * 100 / total_)).append("%)");
   } else {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::steady_clock::now() - start_);
+    const auto s =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
     t.append(", ").append(std::to_string(s.count())).append(" s");
   }
   return t;
