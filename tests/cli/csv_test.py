@@ -115,12 +115,29 @@ class CsvFile(unittest.TestCase):
         listed = [s for s in sweeps if [listing_row(r, vee) for r in s] in blocks]
         self.assertEqual(blocks, [[listing_row(r, vee) for r in s] for s in listed])
 
-    def test_mcvee_sweeps_listed_or_not(self):
-        _, data, listing = run_csv("mcvee", vee_par(list_second=False))
-        _, data_listed, listing_listed = run_csv("mcvee", vee_par(list_second=True))
-        rows = self.read_rows(data, MCVEE_COLUMNS)
-        self.assert_full_precision(rows, real_columns(MCVEE_COLUMNS), ["re_z21_r11", "im_z21_r11"])
+    def twin_runs(self, prog, par, heading, values):
+        """Runs the fixture twice: listing only its first sweep, and listing the
+        second too. Each listing holds the rows of its listed sweeps, the
+        unlisted sweep has the numbers its twin's listing shows, and the CSV
+        files of the two are the same. Returns the rows and the sweeps."""
+        vee = prog == "mcvee"
+        _, data, listing = run_csv(prog, par(list_second=False))
+        _, data_listed, listing_listed = run_csv(prog, par(list_second=True))
+        rows = self.read_rows(data, MCVEE_COLUMNS if vee else PATCH_COLUMNS)
+        self.assert_full_precision(rows, real_columns(MCVEE_COLUMNS if vee else PATCH_COLUMNS),
+                                   values)
         sweeps = sweeps_of(rows)
+        blocks = support.listing_sweeps(listing, heading)
+        self.assertEqual(1, len(blocks), "one sweep listed")
+        self.assert_listed(sweeps, blocks, vee)
+        blocks_listed = support.listing_sweeps(listing_listed, heading)
+        self.assertEqual(2, len(blocks_listed))
+        self.assertEqual(blocks_listed[1], [listing_row(r, vee) for r in sweeps[1]])
+        self.assertEqual(data, data_listed)
+        return rows, sweeps
+
+    def test_mcvee_sweeps_listed_or_not(self):
+        rows, sweeps = self.twin_runs("mcvee", vee_par, MCVEE_HEADING, ["re_z21_r11", "im_z21_r11"])
         # trunc((stop - start) / step + 1.3) separations per line.
         self.assertEqual([5, 4], [len(s) for s in sweeps])
         self.assertEqual({"mcvee"}, {r["program"] for r in rows})
@@ -142,21 +159,8 @@ class CsvFile(unittest.TestCase):
         self.assertEqual([""] * 5, [first[k] for k in MCVEE_COLUMNS[7:12]])
         self.assertTrue(all(r["note"] == "" for r in rows[1:]))
 
-        blocks = support.listing_sweeps(listing, MCVEE_HEADING)
-        self.assertEqual(1, len(blocks), "one sweep listed")
-        self.assert_listed(sweeps, blocks, vee=True)
-        # The unlisted sweep has the numbers its listing would have shown.
-        blocks_listed = support.listing_sweeps(listing_listed, MCVEE_HEADING)
-        self.assertEqual(2, len(blocks_listed))
-        self.assertEqual(blocks_listed[1], [listing_row(r, True) for r in sweeps[1]])
-        self.assertEqual(data, data_listed)
-
     def test_patch_sweeps_listed_or_not(self):
-        _, data, listing = run_csv("mcrect", rect_par(list_second=False))
-        _, data_listed, listing_listed = run_csv("mcrect", rect_par(list_second=True))
-        rows = self.read_rows(data, PATCH_COLUMNS)
-        self.assert_full_precision(rows, real_columns(PATCH_COLUMNS), ["re_y21_y11", "im_y21_y11"])
-        sweeps = sweeps_of(rows)
+        rows, sweeps = self.twin_runs("mcrect", rect_par, PATCH_HEADING, ["re_y21_y11", "im_y21_y11"])
         self.assertEqual([5, 3, 4], [len(s) for s in sweeps])
         self.assertEqual(["-1", "0", "1"], [s[0]["polarization"] for s in sweeps])
         self.assertEqual(["mm", "wavelengths", "cm"], [s[0]["separation_unit"] for s in sweeps])
@@ -176,14 +180,6 @@ class CsvFile(unittest.TestCase):
         # 20 mm along x is less than the 30.6 mm length: the patches overlap.
         self.assertEqual(TOUCH, sweeps[0][0]["note"])
         self.assertEqual([""] * 3, [sweeps[0][0][k] for k in PATCH_COLUMNS[8:11]])
-
-        blocks = support.listing_sweeps(listing, PATCH_HEADING)
-        self.assertEqual(1, len(blocks))
-        self.assert_listed(sweeps, blocks, vee=False)
-        blocks_listed = support.listing_sweeps(listing_listed, PATCH_HEADING)
-        self.assertEqual(2, len(blocks_listed))
-        self.assertEqual(blocks_listed[1], [listing_row(r, False) for r in sweeps[1]])
-        self.assertEqual(data, data_listed)
 
     def test_shipped_examples_against_their_listings(self):
         for prog in ("mcvee", "mcrect", "mcsqr", "mccirc"):
