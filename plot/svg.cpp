@@ -64,6 +64,33 @@ double page_y(double y) { return SVG_PAGE_HEIGHT - SVG_MARGIN - y; }
 
 const char* colour(int pen) { return pen >= 1 && pen <= 9 ? PEN_COLOURS[pen] : nullptr; }
 
+// Length of the well-formed UTF-8 sequence of a character XML allows that
+// starts at s[i], or 0 when there is none.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xbf;  // range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) lo = 0xa0;  // no overlong forms
+    if (c == 0xed) hi = 0x9f;  // no surrogates
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;  // nothing above U+10FFFF
+  }
+  if (n == 0 || i + n > s.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if ((byte(i + k) & 0xc0) != 0x80) return 0;
+  }
+  // U+FFFE and U+FFFF are not characters of XML.
+  if (n == 3 && c == 0xef && byte(i + 1) == 0xbf && byte(i + 2) >= 0xbe) return 0;
+  return n;
+}
+
 // Text for XML: the markup characters escaped, control characters dropped,
 // and bytes that are not UTF-8 read as Latin-1, so the page always parses.
 std::string xml_text(std::string_view s) {
@@ -78,24 +105,16 @@ std::string xml_text(std::string_view s) {
       out += "&amp;";
     } else if (c == '"') {
       out += "&quot;";
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20) {
       continue;
     } else if (c < 0x80) {
       out += static_cast<char>(c);
+    } else if (const std::size_t n = utf8_length(s, i); n > 0) {
+      out.append(s.substr(i, n));
+      i += n - 1;
     } else {
-      // A well-formed UTF-8 sequence passes as it is.
-      const std::size_t n = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-      bool utf8 = n > 0 && i + n <= s.size();
-      for (std::size_t k = 1; utf8 && k < n; ++k) {
-        utf8 = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-      }
-      if (utf8) {
-        out.append(s.substr(i, n));
-        i += n - 1;
-      } else {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-      }
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
     }
   }
   return out;

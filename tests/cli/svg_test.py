@@ -127,12 +127,15 @@ class SvgPages(unittest.TestCase):
 
     def test_markup_and_non_ascii_titles_stay_well_formed(self):
         par = support.example("mcvee")
-        par = par.replace(b"Coupling (dB)", b"Coupling <dB> & \"phase\" \xe9t\xe9")
+        # Latin-1, and bytes that are no UTF-8: a byte that cannot lead, a
+        # surrogate, U+FFFE; each is read as Latin-1.
+        latin = b"Coupling <dB> & \"phase\" \xe9t\xe9 \xf8\x80\x80 \xed\xa0\x80 \xef\xbf\xbe"
+        par = par.replace(b"Coupling (dB)", latin)
         par = par.replace(b"Mutual coupling of two Vee dipoles", "Z21/R11 \u03a9".encode())
         d = run_with_svg("mcvee", par)
         _, texts = self.assert_page_matches(d, "coupling.plt")
         shown = [t["text"] for t in texts]
-        self.assertIn("Coupling <dB> & \"phase\" \u00e9t\u00e9", shown)
+        self.assertIn(latin.decode("latin-1"), shown)
         self.assertIn("Z21/R11 \u03a9", shown)
 
     def test_page_finished_when_the_run_fails_in_the_middle(self):
