@@ -2,19 +2,22 @@
 // dipole (dashed) in the plane of the wire axis, on one full polar chart of
 // the 40 dB scale, into an HP-GL plot file.
 //
-//   polar_demo [plot-file]        (default polar_demo.plt)
-//   hp2xx -m png polar_demo.plt   to look at it
+//   polar_demo [--svg] [plot-file]   (default polar_demo.plt)
+//   hp2xx -m png -r 90 polar_demo.plt   to look at it; with --svg the page
+//   is also drawn into polar_demo.plt.svg, for a web browser
 //
 // The wire axis lies along the 0-180 degree line of the chart.
 
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <string>
 
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/polar.h"
 #include "plot/state.h"
+#include "plot/svg.h"
 
 namespace {
 
@@ -48,7 +51,18 @@ std::array<float, SAMPLES> half_wave_dipole() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string name = argc > 1 ? argv[1] : "polar_demo.plt";
+  std::string name = "polar_demo.plt";
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--svg") {
+      plot::svg_enable(true);
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::cerr << "usage: polar_demo [--svg] [plot-file]\n";
+      return 2;
+    } else {
+      name = arg;
+    }
+  }
   return io::run_program([&] {
     plot::start_program_state();
     const auto shortd = short_dipole();
@@ -61,6 +75,7 @@ int main(int argc, char** argv) {
     // The half-wave dipole dashed, 0.05-inch steps, in pen 3.
     plot::PLOTIF.PATINC = 0.05f;
     plot::PPATR(0.0f, 359.0f, 1.0f, halfw, 0.0f, 2, 3, 0);
+    plot::svg_end_page();
     io::close(io::PLOT_FILE);
     io::write(io::CONSOLE, " Polar plot written to " + name);
   });

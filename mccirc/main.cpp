@@ -1,5 +1,9 @@
 // mccirc: mutual coupling between two identical circular microstrip patches.
-#include "io/io.h"
 #include "mccirc/element.h"
+#include "patchprog/command_line.h"
 
-int main() { return io::run_program(mccirc::MCCIRC); }
+int main(int argc, char** argv) {
+  return patchprog::run_command_line(
+      argc, argv, "mccirc", "Mutual coupling between two identical circular microstrip patches",
+      mccirc::element());
+}

@@ -1,5 +1,9 @@
 // Mutual coupling between two identical rectangular microstrip patches.
-#include "io/io.h"
 #include "mcrect/element.h"
+#include "patchprog/command_line.h"
 
-int main() { return io::run_program(mcrect::MCRECT); }
+int main(int argc, char** argv) {
+  return patchprog::run_command_line(
+      argc, argv, "mcrect", "Mutual coupling between two identical rectangular microstrip patches",
+      mcrect::element());
+}

@@ -1,5 +1,9 @@
 // mcsqr: mutual coupling between two identical square microstrip patches.
-#include "io/io.h"
 #include "mcsqr/element.h"
+#include "patchprog/command_line.h"
 
-int main() { return io::run_program(mcsqr::MCSQR); }
+int main(int argc, char** argv) {
+  return patchprog::run_command_line(
+      argc, argv, "mcsqr", "Mutual coupling between two identical square microstrip patches",
+      mcsqr::element());
+}

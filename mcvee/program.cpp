@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/input.h"
+#include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "io/io.h"
@@ -14,6 +16,7 @@
 #include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
+#include "mcvee/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -46,12 +49,8 @@ Parameters start_up() {
   io::open_direct(io::CURRENT_FILE, "mcvee.cur", 76);
 
   io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
-  io::prompt(" Enter input: 0 keyboard, 1 file ");
-  if (io::read_int(io::KEYBOARD, "the input choice") == 1) {
-    std::string name = io::trimmed(io::read_text(io::KEYBOARD, 40, "the parameter file name"));
-    io::open_input(io::PARAMETER_FILE, name);
-    INPUTL.LUIN = io::PARAMETER_FILE;
-  }
+  cli::choose_input(
+      {" Enter input: 0 keyboard, 1 file ", "the input choice", "", "the parameter file name"});
   const int lu = INPUTL.LUIN;
 
   p.length_entered =
@@ -285,21 +284,28 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
 io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, const Z2x2& Zself,
                      cplx ZL1, cplx ZL2, Sweep& sweep) {
   const float R = separation(line, i);
-  if (touching)
-    return io::Record().fixed(R, 9, 3).lit("  no result: the elements touch or overlap");
+  if (touching) {
+    const char* note = "  no result: the elements touch or overlap";
+    csv_row(line, R, {}, note);
+    return io::Record().fixed(R, 9, 3).lit(note);
+  }
   Z2x2 Z = Zself;
   Z[1] = Z21;
   Z[2] = Z21;
   float coupling;
   cplx Zin;
   ZRES(Z, ZL1, ZL2, coupling, Zin);
+  const char* note = nullptr;
   if (!(std::isfinite(Z21.real()) && std::isfinite(Z21.imag()))) {
     // Apart, yet beyond what single precision can integrate (a separation
     // of 10^30, say): no number, and no point for the plots.
-    return io::Record().fixed(R, 9, 3).lit("  no result: the impedance is not finite");
+    note = "  no result: the impedance is not finite";
+  } else if (!std::isfinite(coupling) || !std::isfinite(Zin.real()) || !std::isfinite(Zin.imag())) {
+    note = "  no result: the coupling is not finite";
   }
-  if (!std::isfinite(coupling) || !std::isfinite(Zin.real()) || !std::isfinite(Zin.imag())) {
-    return io::Record().fixed(R, 9, 3).lit("  no result: the coupling is not finite");
+  if (note) {
+    csv_row(line, R, {}, note);
+    return io::Record().fixed(R, 9, 3).lit(note);
   }
   const float R11 = Zself[0].real();
   const int k = sweep.N++;
@@ -307,6 +313,9 @@ io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, con
   sweep.coupling[k] = coupling;
   sweep.resistance[k] = Z21.real() / R11;
   sweep.reactance[k] = Z21.imag() / R11;
+  csv_row(line, R,
+          {{sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], Zin.real(), Zin.imag()}},
+          "");
   return io::Record()
       .fixed(R, 9, 3)
       .fixed(coupling, 11, 3)
@@ -322,6 +331,7 @@ io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, con
 void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cplx ZL1, cplx ZL2,
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.N = 0;
+  cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   threads.run(
       N,
       [&](int n) {
@@ -332,6 +342,7 @@ void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cpl
         const io::Record row =
             sweep_row(line, n + 1, sweep.touching[n], sweep.Z21[n], Zself, ZL1, ZL2, sweep);
         if (list) listing_then_console(row);
+        progress.advance();
       });
 }
 
@@ -359,7 +370,10 @@ void MCVEE() {
 void run(core::Scheduler& threads) {
   Parameters p = start_up();
   cplx Z11, Z22;
-  set_up(p, Z11, Z22);
+  {
+    cli::Progress progress("self impedances", 0, {cli::SET_UP_DELAY});
+    set_up(p, Z11, Z22);
+  }
   warn_self_segments(p);
   const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
@@ -368,6 +382,7 @@ void run(core::Scheduler& threads) {
     int N = 0;
     bool list = false;
     const RadialLine line = ask_radial_line(p, N, list);
+    csv_sweep(line, p.units);
     sweep_rows(line, N, list, Zself, ZL1, ZL2, threads, sweep);
     plot_offers(sweep);
   }

@@ -12,9 +12,13 @@ float separation(const RadialLine& line, int i) {
   return static_cast<float>(i - 1) * line.step + line.start;
 }
 
+float distance_m(const RadialLine& line, float R) {
+  return line.mode == 1 ? R * line.factor : line.lambda * R;
+}
+
 RVec dipole1_centre(const RadialLine& line, float R) {
   const float angle = line.phi * core::DEG_TO_RAD;
-  const float d = line.mode == 1 ? R * line.factor : line.lambda * R;
+  const float d = distance_m(line, R);
   return {d * std::cos(angle), d * std::sin(angle), line.height};
 }
 

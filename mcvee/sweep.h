@@ -26,6 +26,9 @@ struct RadialLine {
 // Separation i (from 1) as entered.
 float separation(const RadialLine& line, int i);
 
+// The centre distance in metres of the separation R as entered.
+float distance_m(const RadialLine& line, float R);
+
 // Centre of dipole 1 at the separation R as entered.
 RVec dipole1_centre(const RadialLine& line, float R);
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/input.h"
+#include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "io/io.h"
+#include "patchprog/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -52,13 +55,8 @@ std::string number(float v) { return io::trimmed(io::free_real(v)); }
 Session start_up(const Element& e) {
   plot::start_program_state();
   io::write(io::CONSOLE, e.banner);
-  io::prompt(" Input: 0 keyboard, 1 file ");
-  if (io::read_int(io::KEYBOARD, "input: 0 keyboard, 1 file") == 1) {
-    io::prompt(" Enter file ");
-    const std::string name = io::read_text(io::KEYBOARD, 40, "parameter file name");
-    io::open_input(io::PARAMETER_FILE, io::trimmed(name));
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
-  }
+  cli::choose_input({" Input: 0 keyboard, 1 file ", "input: 0 keyboard, 1 file", " Enter file ",
+                     "parameter file name"});
   Session session;
   const int lu = session.lu = plot::INPUTL.LUIN;
   const int code =
@@ -159,7 +157,10 @@ io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep&
   const float R = separation(session.s, i);
   io::Record row;
   row.fixed(R, 9, 3);
-  if (pt.touching) return row.lit(TOUCH_NOTE);
+  if (pt.touching) {
+    csv_row(session.s, R, {}, TOUCH_NOTE);
+    return row.lit(TOUCH_NOTE);
+  }
   patch::Y2x2 Y = session.Y;
   Y[1] = pt.y21;
   Y[2] = pt.y21;
@@ -169,6 +170,7 @@ io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep&
   patch::YRES(Y, Y[0], Y[3], gmag, gang, cpl, tph, yin);
   if (!(std::isfinite(cpl) && std::isfinite(normalized.real()) &&
         std::isfinite(normalized.imag()))) {
+    csv_row(session.s, R, {}, NOT_FINITE_NOTE);
     return row.lit(NOT_FINITE_NOTE);
   }
   const int k = sweep.plotted++;
@@ -176,6 +178,7 @@ io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep&
   sweep.coupling[k] = cpl;
   sweep.re[k] = normalized.real();
   sweep.im[k] = normalized.imag();
+  csv_row(session.s, R, {{cpl, normalized.real(), normalized.imag()}}, "");
   return row.fixed(cpl, 11, 3).sci(normalized.real(), 14, 3).sci(normalized.imag(), 14, 3);
 }
 
@@ -184,6 +187,7 @@ io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep&
 void sweep_rows(const Element& e, const Session& session, int N, bool list,
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.plotted = 0;
+  cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   threads.run(
       N, [&](int n) { sweep.points[n] = sweep_point(e, session.s, n + 1); },
       [&](int n) {
@@ -192,6 +196,7 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
           io::write(io::LISTING_FILE, row);
           io::write(io::CONSOLE, row);
         }
+        progress.advance();
       });
 }
 
@@ -264,6 +269,7 @@ void run_patch_program(const Element& e, core::Scheduler& threads) {
   for (;;) {
     bool list = false;
     const int N = ask_radial_line(session, list);
+    csv_sweep(session.s, session.unit->label);
     sweep_rows(e, session, N, list, threads, sweep);
     plot_offers(sweep);
   }

@@ -9,6 +9,7 @@
 
 #include "io/io.h"
 #include "plot/state.h"
+#include "plot/svg.h"
 
 namespace plot {
 
@@ -41,6 +42,13 @@ struct PlotUnitPattern {
   int step = 0;
 };
 PlotUnitPattern plpat;
+
+// Every record of a plot file is written here, so that the SVG backend
+// receives exactly what the HP-GL file receives.
+void emit(int unit, std::string_view record) {
+  io::write(unit, record);
+  if (unit == io::PLOT_FILE) svg_record(record);
+}
 
 // A plotter coordinate is written as int(6): -99999 to 999999.
 constexpr double FIELD_MIN = -99999.0;
@@ -82,16 +90,16 @@ void device_move(int IUD, double px, double py) {
   r.lit(",");
   r.lit(plotter_field(py, dev.SYDEV, dev.IYORG, dev.IYDEV));
   r.lit(";");
-  io::write(dev.LUDEV, r);
+  emit(dev.LUDEV, r.str());
 }
 
 void device_init(int IOP, int& IUD, int& ISEL, int& IX, int& IY) {
   dev.LUDEV = io::PLOT_FILE;
   dev.MODDEV = 3;
-  io::write(io::PLOT_FILE, "IN;");
+  emit(io::PLOT_FILE, "IN;");
   if (IOP == -5) {
     dev.MODDEV = 5;
-    io::write(io::PLOT_FILE, "SP1;");
+    emit(io::PLOT_FILE, "SP1;");
   }
   if (IUD < 0) {
     // The query asks the device for its scaling points; a plot file cannot
@@ -161,13 +169,13 @@ void SPLOT(int IOP, int& IUD, int& ISEL, int& IX, int& IY) {
       if (ISEL == 0) {
         if (dev.LUDEV == 0) return;
         if (dev.MODDEV != 3 && dev.MODDEV != 5) return;
-        io::write(dev.LUDEV, io::Record("SP").integer(IX, 1).lit(";"));
+        emit(dev.LUDEV, io::Record("SP").integer(IX, 1).lit(";").str());
       } else {
         device_move(IUD, IX, IY);
       }
       return;
     case 3:
-      if (dev.MODDEV == 3 || dev.MODDEV == 5) io::write(dev.LUDEV, "PG;");
+      if (dev.MODDEV == 3 || dev.MODDEV == 5) emit(dev.LUDEV, "PG;");
       return;
     case -3:
     case -5:
@@ -185,7 +193,11 @@ void PINITF(int IDEV, std::string_view FNAME) {
   }
   PLOTIF.LUPLOT = io::PLOT_FILE;
   if (IFOPEN == 1) io::close(io::PLOT_FILE);
-  io::open_output(io::PLOT_FILE, io::trimmed(FNAME));
+  svg_end_page();
+  const std::string name = io::trimmed(FNAME);
+  svg_check_plot_name(name);
+  io::open_output(io::PLOT_FILE, name);
+  svg_begin_page(name);
   IFOPEN = 1;
   int p1x = 0, p1y = 0, p2x = 10160, p2y = 10160;
   SPLOT(-3, p1x, p1y, p2x, p2y);
@@ -249,7 +261,7 @@ void LTSIZE(float W, float H) {
   if (!io::is_open(io::PLOT_FILE)) return;
   float w = W * 2.5f / 1.5f;
   float h = H * 2.5f / 1.5f;
-  io::write(io::PLOT_FILE, io::Record("SI").fixed(w, 6, 3).lit(",").fixed(h, 6, 3).lit(";"));
+  emit(io::PLOT_FILE, io::Record("SI").fixed(w, 6, 3).lit(",").fixed(h, 6, 3).lit(";").str());
 }
 
 void PLPAT(int IUD, int NPAT, int IX, int IY) {
@@ -302,21 +314,28 @@ void PLPAT(int IUD, int NPAT, int IX, int IY) {
   SPLOT(1, pen, one, px, py);
 }
 
+void plot_record(std::string_view record) { emit(PLOTIF.LUPLOT, record); }
+
 void label_record(std::string_view text) {
   std::string r = "LB";
   r += text;
-  io::write(PLOTIF.LUPLOT, r);
+  plot_record(r);
 }
 
-void end_label_free() { io::write_free(PLOTIF.LUPLOT, "\x03"); }
+void end_label_free() { free_record("\x03"); }
 
-void free_record(std::string_view item) { io::write_free(PLOTIF.LUPLOT, item); }
+void free_record(std::string_view item) {
+  std::string r = " ";
+  r += item;
+  plot_record(r);
+}
 
 void reset_device_for_tests() {
   dev = DeviceRecord{};
   IFOPEN = 0;
   pat = PatternState{};
   plpat = PlotUnitPattern{};
+  reset_svg_for_tests();
 }
 
 }  // namespace plot

@@ -23,8 +23,9 @@ void PLPAT(int IUD, int NPAT, int IX, int IY);
 // The command writer.
 void SPLOT(int IOP, int& IUD, int& ISEL, int& IX, int& IY);
 
-// Label records written straight to the plot stream (shared by the axis,
-// title and polar routines).
+// Records written straight to the plot stream LUPLOT (shared by the axis,
+// title and polar routines); every record reaches the SVG page too.
+void plot_record(std::string_view record);
 void label_record(std::string_view text);  // "LB" + text
 void end_label_free();                     // free-form ETX: " \x03"
 void free_record(std::string_view item);   // " " + item on stream LUPLOT

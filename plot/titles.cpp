@@ -29,8 +29,8 @@ void trace_label_record(std::string_view label, int width) {
   const int len = std::max(io::text_length(slot), 1);
   std::string r = "DI1.,0.;LB";
   r += first_chars(slot, len);
-  io::write(PLOTIF.LUPLOT, r);
-  io::write(PLOTIF.LUPLOT, "\x03");
+  plot_record(r);
+  plot_record("\x03");
 }
 
 }  // namespace

@@ -82,18 +82,25 @@ inline std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs `exe` with the working directory `dir`, feeding `input` on standard
-// input.
-inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input) {
+// Runs `exe` with the arguments `args` (each passed as it is) and the
+// working directory `dir`, feeding `input` on standard input.
+inline RunResult run_args(const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& dir, const std::string& input) {
+  std::string line = shell_quote(exe);
+  for (const std::string& a : args) line.append(" ").append(shell_quote(a));
   write_file(dir + "/.stdin", input);
-  std::string cmd =
-      "cd " + shell_quote(dir) + " && " + shell_quote(exe) + " < .stdin > .stdout 2> .stderr";
+  std::string cmd = "cd " + shell_quote(dir) + " && " + line + " < .stdin > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
   r.out = read_file(dir + "/.stdout");
   r.err = read_file(dir + "/.stderr");
   return r;
+}
+
+// The same without arguments.
+inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input) {
+  return run_args(exe, {}, dir, input);
 }
 
 // Console text as the program writes it, from lines written here with "\n":

@@ -1,0 +1,115 @@
+#include "cli/frame.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <streambuf>
+
+#include "cli/csv.h"
+#include "cli/options.h"
+#include "io/io.h"
+#include "plot/svg.h"
+
+namespace cli {
+
+namespace {
+
+// Takes every console byte of a quiet run and keeps none.
+class Discard : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// 0 or more: the command line is done with and the program ends with this
+// status; -1: run the program.
+int parse(int argc, char** argv, const Program& program, Options& o) {
+  CLI::App app(program.summary, program.name);
+  app.set_version_flag("--version", program.name + " (mutual coupling suite) " + version());
+  app.get_formatter()->column_width(16);
+  app.add_option("FILE", o.parameter_file,
+                 "Parameter file: its answers, as if 1 and FILE were typed")
+      ->type_name("");
+  app.add_option("--csv", o.csv_file, "Every sweep of the run, listed or not, as CSV")
+      ->type_name("FILE");
+  app.add_flag("--svg", o.svg, "An SVG page beside every plot page, named NAME.svg");
+  app.add_option("--threads", o.threads, "Sweep threads (default: every CPU it may use)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
+  app.add_flag("--quiet", o.quiet, "No console records: only the files and error reports");
+  app.footer(
+      "Without FILE the program asks first: 0 answers from the keyboard, 1 from a\n"
+      "parameter file. The listing, plot and current files are those of the dialogue.\n"
+      "See " +
+      program.name + "(1) and the user guide.");
+  app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+    return a->get_name() + ": " + e.what() + "\nRun '" + a->get_name() +
+           " --help' for the usage.\n";
+  });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (app.exit(e, std::cout, std::cerr) == 0) return 0;
+    return 2;
+  }
+  return -1;
+}
+
+std::string absolute(const std::string& name) {
+  std::error_code ec;
+  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(name), ec);
+  return ec ? name : p.string();
+}
+
+// The CSV file must not be a file the run reads or writes otherwise; that
+// is checked before anything is opened, so that nothing is lost.
+void start_csv(const Options& o, const Program& program) {
+  const std::string csv = absolute(o.csv_file);
+  std::vector<std::string> others = program.fixed_files;
+  if (!o.parameter_file.empty()) others.push_back(o.parameter_file);
+  for (const std::string& other : others) {
+    if (absolute(other) == csv) {
+      throw io::Error("cannot write the CSV file '" + o.csv_file + "': it is the file '" + other +
+                      "' of the run");
+    }
+  }
+  csv_start(o.csv_file, program.csv_columns);
+}
+
+}  // namespace
+
+const char* version() { return MC_VERSION; }
+
+int run(int argc, char** argv, const Program& program) {
+  Options o;
+  o.program = program.name;
+  if (const int status = parse(argc, argv, program, o); status >= 0) return status;
+  set_options(o);
+  Discard discard;
+  std::ostream nowhere(&discard);
+  if (o.quiet) io::set_console(&nowhere);
+  plot::svg_enable(o.svg);
+  const int status = io::run_program([&] {
+    try {
+      if (!o.csv_file.empty()) start_csv(o, program);
+      core::Scheduler threads(o.threads);
+      program.main(threads);
+    } catch (const io::OrderlyStop&) {
+      plot::svg_end_page();
+      throw;
+    } catch (...) {
+      // The failure is what is reported; the page is finished with what it
+      // has, as far as it can be.
+      try {
+        plot::svg_end_page();
+      } catch (...) {
+      }
+      throw;
+    }
+    plot::svg_end_page();
+  });
+  if (o.quiet) io::set_console(nullptr);
+  return status;
+}
+
+}  // namespace cli
