@@ -1,6 +1,7 @@
-// The mcvee sweep on several threads: every separation gets the value of the
-// plain serial path to the bit, and whole sessions write the same console,
-// listing and current file whatever the number of threads.
+// The mcvee sweep and self impedances on several threads: every separation
+// gets the value of the serial path to the bit, and whole sessions write the
+// same console, listing and current file whatever the number of threads and
+// the instruction set.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "field/kernel.h"
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/current_file.h"
@@ -100,7 +102,7 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
 TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
   // Dipole 1 at R(i) = (i - 1) step + start along the line, distance in
   // metres by the unit factor or the wavelength, height kept; the impedance
-  // that of the plain integral.
+  // that of the integral at that centre, close to the plain integral's.
   const LineCase& c = GetParam();
   const std::vector<cplx> serial = sweep(1, COUNT);
   for (int i = 1; i <= COUNT; ++i) {
@@ -109,10 +111,12 @@ TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
     const float d = c.mode == 1 ? R * c.factor : line_.lambda * R;
     const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
                      c.height1};
-    cplx Z;
-    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    cplx Z, plain;
+    mcvee::VDIMUC(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, plain);
     if (i == 1 && c.height1 == c.height2) continue;  // see below
     ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
+    ASSERT_LT(std::abs(Z - plain), 2e-5f * std::abs(plain)) << "separation " << i;
   }
   // Coincident centres: no finite impedance (over ground at two heights the
   // dipoles do not meet).
