@@ -1,8 +1,9 @@
 // mcvee: one separation (the mutual impedance of the test dipole in the
 // field of the loaded table of dipole 2, NM = 250 points per arm) in free
 // space and over ground, by the literal integral (GREJC then CMTMUL for
-// every element) and on every instruction set; a whole radial line of 1001
-// separations on one core and on all.
+// every element) and on every instruction set; the self impedance on one
+// core and on all; a whole radial line of 1001 separations on one core and
+// on all.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -65,6 +66,29 @@ BENCHMARK(separation<true>)
     ->ArgName("ground")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The self impedance of a straight dipole of NS points per arm, a wire
+// radius of 5 mm, over ground when `ground`.
+void self_impedance(benchmark::State& state) {
+  const int NS = static_cast<int>(state.range(0));
+  const int ground = static_cast<int>(state.range(1));
+  open_current_file();
+  const double evals = (ground ? 2.0 : 1.0) * (2.0 * NS) * (2.0 * NS);
+  bench::speedup(state, evals, [&](core::Scheduler& threads) {
+    cplx Z;
+    mcvee::VDICMG(F, RVec{0, 0, 0.25f}, L, 0.005f, UA, UB, NS, ground, io::CURRENT_FILE, Z,
+                  &threads);
+    benchmark::DoNotOptimize(Z);
+  });
+}
+BENCHMARK(self_impedance)
+    ->Name("BM_SelfImpedance")
+    ->ArgNames({"NS", "ground"})
+    ->Args({2500, 0})
+    ->Args({2500, 1})
+    ->UseManualTime()
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 // 1001 separations along the H plane from a quarter wavelength in steps of

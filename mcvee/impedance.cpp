@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "field/vector.h"
 
@@ -74,16 +75,35 @@ void point_terms(const RVec& C, float L1, const RVec& uA, const RVec& uB, int N,
 
 }  // namespace
 
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z) {
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z,
+            core::Scheduler* threads) {
   float acc_re = 0.0f, acc_im = 0.0f;
   const int points = 2 * N;
-  cplx terms[GROUP];
-  for (int t0 = 0; t0 < points; t0 += GROUP) {
-    const int m = std::min(GROUP, points - t0);
-    point_terms(C, L1, uA, uB, N, t0, m, terms);
+  auto add = [&](const cplx* terms, int m) {
     for (int n = 0; n < m; ++n) {
       acc_re = acc_re + terms[n].real();
       acc_im = acc_im + terms[n].imag();
+    }
+  };
+  if (threads != nullptr && threads->threads() > 1 && points > GROUP) {
+    // Blocks of whole groups, a few per thread, so that the threads finish
+    // together.
+    const int groups = (points + GROUP - 1) / GROUP;
+    const int per_block = std::max(1, groups / (4 * threads->threads()));
+    const int block = per_block * GROUP;
+    const int blocks = (points + block - 1) / block;
+    std::vector<cplx> terms(static_cast<std::size_t>(points));
+    threads->run(blocks, [&](int b) {
+      const int t0 = b * block;
+      point_terms(C, L1, uA, uB, N, t0, std::min(block, points - t0), terms.data() + t0);
+    });
+    add(terms.data(), points);
+  } else {
+    cplx terms[GROUP];
+    for (int t0 = 0; t0 < points; t0 += GROUP) {
+      const int m = std::min(GROUP, points - t0);
+      point_terms(C, L1, uA, uB, N, t0, m, terms);
+      add(terms, m);
     }
   }
   const float k = CURRENP.AK;

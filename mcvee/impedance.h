@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/scheduler.h"
 #include "mcvee/current.h"
 
 namespace mcvee {
@@ -14,9 +15,12 @@ using Z2x2 = std::array<cplx, 4>;
 // Mutual impedance between the loaded table (dipole of length L2) and a test
 // dipole of centre C, length L1 and arm directions uA, uB, by the midpoint
 // rule with N points per arm. The field at the test points comes from the
-// field kernel a block of points at a time; the terms are added in the
-// order of the points.
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z);
+// field kernel a block of points at a time; with `threads` the blocks are
+// shared among the scheduler's threads (not from inside one of its jobs).
+// Each point's term is the same whoever computes it and the terms are added
+// in the order of the points, so Z is the same on any number of threads.
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z,
+            core::Scheduler* threads = nullptr);
 
 // The same integral one test point at a time through NFPATR_E (GREJC and
 // CMTMUL for every element): the plain path, kept as the reference.

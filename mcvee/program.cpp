@@ -174,12 +174,12 @@ std::string check_separations(const std::vector<float>& v, int& N) {
   return v[2] == 0.0f ? "" : dialog::separation_count(v[0], v[1], v[2], N);
 }
 
-// Self impedances, then the table of dipole 2 (with its image over ground),
-// loaded once for every sweep.
-void set_up(const Parameters& p, cplx& Z11, cplx& Z22) {
+// Self impedances (on the threads), then the table of dipole 2 (with its
+// image over ground), loaded once for every sweep.
+void set_up(const Parameters& p, cplx& Z11, cplx& Z22, core::Scheduler& threads) {
   const int cur = io::CURRENT_FILE;
-  VDICMG(p.f, p.C1, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z11);
-  VDICMG(p.f, p.C2, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z22);
+  VDICMG(p.f, p.C1, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z11, &threads);
+  VDICMG(p.f, p.C2, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z22, &threads);
   if (!(Z11.real() > 0.0f) || !(Z22.real() > 0.0f) || !std::isfinite(Z11.imag()) ||
       !std::isfinite(Z22.imag())) {
     listing_then_console(self_line(1, Z11));
@@ -311,7 +311,7 @@ void MCVEE() {
 void run(core::Scheduler& threads) {
   Parameters p = start_up();
   cplx Z11, Z22;
-  set_up(p, Z11, Z22);
+  set_up(p, Z11, Z22, threads);
   const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
   const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;

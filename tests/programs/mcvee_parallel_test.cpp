@@ -142,6 +142,36 @@ TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {
   EXPECT_EQ(mcvee::CURRENP.N, (GetParam().ground ? 4 : 2) * NM);
 }
 
+TEST(McveeSelfImpedance, TheSameOnAnyNumberOfThreadsAndInstructionSet) {
+  // Enough points that the test points are shared out in many blocks.
+  io::reset();
+  const std::string path = testsupport::make_temp_dir("mcvee-self") + "/mcvee.cur";
+  io::open_direct(io::CURRENT_FILE, path, 76);
+  const RVec C = {0.0f, 0.0f, 0.25f}, uA = {1, 0, 0}, uB = {-1, 0, 0};
+  auto self = [&](core::Scheduler* threads, int ground) {
+    cplx Z;
+    mcvee::VDICMG(F1M, C, 0.5f, 0.005f, uA, uB, 700, ground, io::CURRENT_FILE, Z, threads);
+    return Z;
+  };
+  for (int ground : {0, 1}) {
+    const cplx serial = self(nullptr, ground);
+    EXPECT_NEAR(serial.real(), ground ? 85.6 : 73.1, 0.1) << ground;
+    for (int n : {1, 2, 3, 7, 16}) {
+      core::Scheduler threads(n);
+      EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << n << " threads, ground " << ground;
+    }
+    const field::Isa before = field::kernel_isa();
+    core::Scheduler threads(0);
+    for (field::Isa isa : field::ALL_ISAS) {
+      if (!field::isa_available(isa)) continue;
+      field::use_kernel_isa(isa);
+      EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << field::isa_name(isa);
+    }
+    field::use_kernel_isa(before);
+  }
+  io::reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, McveeParallel, ::testing::ValuesIn(LINES),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
                            return "line" + std::to_string(info.index);
