@@ -83,11 +83,13 @@ inline std::string shell_quote(const std::string& s) {
 }
 
 // Runs `exe` with the working directory `dir`, feeding `input` on standard
-// input.
-inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input) {
+// input; `prefix` goes before the program on the shell's command line (an
+// environment setting, or a command such as taskset that runs it).
+inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input,
+                     const std::string& prefix = "") {
   write_file(dir + "/.stdin", input);
-  std::string cmd =
-      "cd " + shell_quote(dir) + " && " + shell_quote(exe) + " < .stdin > .stdout 2> .stderr";
+  std::string cmd = "cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(exe) +
+                    " < .stdin > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
