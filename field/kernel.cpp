@@ -65,6 +65,15 @@ void sum_with(const simd::Kernel& kernel, const RVec& P, const DyadicSources& S,
   }
 }
 
+// The b points R[0 .. b-1] component by component.
+void split(const RVec* R, int b, float* x, float* y, float* z) {
+  for (int j = 0; j < b; ++j) {
+    x[j] = R[j][0];
+    y[j] = R[j][1];
+    z[j] = R[j][2];
+  }
+}
+
 void fields_with(const simd::Kernel& kernel, const RVec* R, int m, const RVec* r, const CVec* V,
                  int n, float k, CVec* W) {
   const simd::SourceList list = {n, r->data(), reinterpret_cast<const float*>(V->data())};
@@ -77,11 +86,7 @@ void fields_with(const simd::Kernel& kernel, const RVec* R, int m, const RVec* r
   float x[BLOCK], y[BLOCK], z[BLOCK];
   for (int j0 = 0; j0 < m; j0 += BLOCK) {
     const int b = std::min(BLOCK, m - j0);
-    for (int j = 0; j < b; ++j) {
-      x[j] = R[j0 + j][0];
-      y[j] = R[j0 + j][1];
-      z[j] = R[j0 + j][2];
-    }
+    split(R + j0, b, x, y, z);
     kernel.fields[real ? 1 : 0]({b, x, y, z}, list, k, reinterpret_cast<float*>(W[j0].data()));
   }
 }
@@ -103,26 +108,12 @@ const char* isa_name(Isa isa) {
 }
 
 bool isa_available(Isa isa) {
-  switch (isa) {
-    case Isa::SCALAR:
-    case Isa::BASELINE:
-      return true;
-    case Isa::AVX2:
 #if defined(__x86_64__)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
+  __builtin_cpu_init();
+  if (isa == Isa::AVX2) return __builtin_cpu_supports("avx2");
+  if (isa == Isa::AVX512) return __builtin_cpu_supports("avx512f");
 #endif
-    case Isa::AVX512:
-#if defined(__x86_64__)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512f");
-#else
-      return false;
-#endif
-  }
-  return false;
+  return isa == Isa::SCALAR || isa == Isa::BASELINE;
 }
 
 Isa isa_for(const char* mc_cpu) {
@@ -172,13 +163,9 @@ void dyadic_pairs(Isa isa, const RVec* R, const RVec* r, const CVec* V, int n, f
   float vr[3][BLOCK], vi[3][BLOCK];
   for (int j0 = 0; j0 < n; j0 += BLOCK) {
     const int b = std::min(BLOCK, n - j0);
+    split(R + j0, b, px, py, pz);
+    split(r + j0, b, sx, sy, sz);
     for (int j = 0; j < b; ++j) {
-      px[j] = R[j0 + j][0];
-      py[j] = R[j0 + j][1];
-      pz[j] = R[j0 + j][2];
-      sx[j] = r[j0 + j][0];
-      sy[j] = r[j0 + j][1];
-      sz[j] = r[j0 + j][2];
       for (int c = 0; c < 3; ++c) {
         vr[c][j] = V[j0 + j][c].real();
         vi[c][j] = V[j0 + j][c].imag();
