@@ -51,7 +51,9 @@ struct DyadicSources {
   const float* vi[3] = {nullptr, nullptr, nullptr};
 };
 
-// Room for up to N sources, filled once and summed at many points.
+// Room for up to N sources, filled once and summed at many points. The rest
+// of the last block always holds copies of the last source that carry no
+// moment, so that the sums can take whole blocks.
 template <int N>
 class SourceArrays {
  public:
@@ -64,25 +66,23 @@ class SourceArrays {
   int size() const { return n_; }
   // A source at r with moment v (the integration weight included). At most N.
   void add(const RVec& r, const CVec& v) {
-    x_[n_] = r[0];
-    y_[n_] = r[1];
-    z_[n_] = r[2];
-    for (int c = 0; c < 3; ++c) {
-      vr_[c][n_] = v[c].real();
-      vi_[c][n_] = v[c].imag();
-      real_ = real_ && v[c].imag() == 0.0f;
+    for (int c = 0; c < 3; ++c) real_ = real_ && v[c].imag() == 0.0f;
+    const int end = (n_ / simd::SUM_LANES + 1) * simd::SUM_LANES;
+    for (int i = n_; i < end; ++i) {
+      const bool here = i == n_;
+      x_[i] = r[0];
+      y_[i] = r[1];
+      z_[i] = r[2];
+      for (int c = 0; c < 3; ++c) {
+        vr_[c][i] = here ? v[c].real() : 0.0f;
+        vi_[c][i] = here ? v[c].imag() : 0.0f;
+      }
     }
     ++n_;
   }
-  // The sources for dyadic_sum; pads the last block.
-  DyadicSources sources() {
-    int padded = n_;
-    for (; padded % simd::SUM_LANES != 0; ++padded) {
-      x_[padded] = x_[n_ - 1];
-      y_[padded] = y_[n_ - 1];
-      z_[padded] = z_[n_ - 1];
-      for (int c = 0; c < 3; ++c) vr_[c][padded] = vi_[c][padded] = 0.0f;
-    }
+  // The sources for dyadic_sum.
+  DyadicSources sources() const {
+    const int padded = (n_ + simd::SUM_LANES - 1) / simd::SUM_LANES * simd::SUM_LANES;
     return {padded, real_, x_, y_, z_, {vr_[0], vr_[1], vr_[2]}, {vi_[0], vi_[1], vi_[2]}};
   }
 

@@ -54,7 +54,6 @@ struct SourceRim {
   std::array<RVec, patch::MAX_POINTS> R;
   std::array<CVec, patch::MAX_POINTS> V;
   field::SourceArrays<patch::MAX_POINTS> samples;
-  field::DyadicSources lanes;
 };
 
 void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
@@ -74,7 +73,6 @@ void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
     const float w = patch::simpson_weight(j, Nint, rim.h);
     rim.samples.add(rim.R[j - 1], {w * V[0], w * V[1], w * V[2]});
   }
-  rim.lanes = rim.samples.sources();
 }
 
 // The field as described: GREJC, CMTMUL and CSIMPA sample by sample.
@@ -93,7 +91,7 @@ void rim_field(const SourceRim& rim, const RVec& P, CVec& H) {
 // The same field as one weighted sum of the field kernel.
 void rim_field_fast(const SourceRim& rim, const RVec& P, CVec& H) {
   CVec W;
-  field::dyadic_sum(P, rim.lanes, rim.k, W);
+  field::dyadic_sum(P, rim.samples.sources(), rim.k, W);
   for (int i = 0; i < 3; ++i) H[i] = -rim.scale * W[i];
 }
 

@@ -147,7 +147,6 @@ struct PerimeterSource {
   float k = 0.0f;
   cplx factor;
   field::SourceArrays<4 * MAX_POINTS> samples;
-  field::DyadicSources lanes;
 };
 
 void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
@@ -170,13 +169,12 @@ void perimeter_source(float a, float b, float G, float f, float p, int Nint, Per
       e.samples.add(R, {w * V[0], w * V[1], w * V[2]});
     }
   }
-  e.lanes = e.samples.sources();
 }
 
 // H at P: the four edges' integrals in one weighted sum of the kernel.
 void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
   CVec W;
-  field::dyadic_sum(P, e.lanes, e.k, W);
+  field::dyadic_sum(P, e.samples.sources(), e.k, W);
   for (int i = 0; i < 3; ++i) H[i] = -(e.factor * W[i]);
 }
 
