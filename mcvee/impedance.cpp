@@ -86,11 +86,11 @@ void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, i
     }
   };
   if (threads != nullptr && threads->threads() > 1 && points > GROUP) {
-    // Blocks of whole groups, a few per thread, so that the threads finish
-    // together.
-    const int groups = (points + GROUP - 1) / GROUP;
-    const int per_block = std::max(1, groups / (4 * threads->threads()));
-    const int block = per_block * GROUP;
+    // About eight blocks per thread, so that the threads finish together,
+    // each a whole number of the kernel's widest group of points.
+    constexpr int LANES = 32;
+    const int per_thread = (points + 8 * threads->threads() - 1) / (8 * threads->threads());
+    const int block = std::max(2, (per_thread + LANES - 1) / LANES) * LANES;
     const int blocks = (points + block - 1) / block;
     std::vector<cplx> terms(static_cast<std::size_t>(points));
     threads->run(blocks, [&](int b) {
