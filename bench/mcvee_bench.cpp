@@ -69,7 +69,8 @@ BENCHMARK(separation<true>)
     ->Unit(benchmark::kMillisecond);
 
 // The self impedance of a straight dipole of NS points per arm, a wire
-// radius of 5 mm, over ground when `ground`.
+// radius of 5 mm, over ground when `ground`: the table written to the
+// current file and read back, then the integrals on the threads.
 void self_impedance(benchmark::State& state) {
   const int NS = static_cast<int>(state.range(0));
   const int ground = static_cast<int>(state.range(1));
@@ -87,8 +88,9 @@ BENCHMARK(self_impedance)
     ->ArgNames({"NS", "ground"})
     ->Args({2500, 0})
     ->Args({2500, 1})
+    ->Args({25000, 0})
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // 1001 separations along the H plane from a quarter wavelength in steps of
