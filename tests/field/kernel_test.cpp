@@ -42,17 +42,18 @@ void expect_same_bits(const CVec& want, const CVec& got, const std::string& wher
 }
 
 // Sources round field points at distances from a tenth of a millimetre to
-// tens of metres (kd from 1e-3 to 1e3 at the wavenumbers below), some in a
-// common plane or on an axis, where components of R - r are zeros with a
-// sign; moments with zeros of both signs.
+// 10^top metres (kd from 1e-3 to beyond 1e5 at the wavenumbers below, past
+// the fast reduction of the sine and cosine), some in a common plane or on
+// an axis, where components of R - r are zeros with a sign; moments with
+// zeros of both signs.
 struct Geometry {
   std::vector<RVec> R, r;
   std::vector<CVec> V;
 };
 
-Geometry random_geometry(std::mt19937& rng, int n) {
+Geometry random_geometry(std::mt19937& rng, int n, float top = 1.5f) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::uniform_real_distribution<float> decade(-4.0f, 1.5f);
+  std::uniform_real_distribution<float> decade(-4.0f, top);
   std::uniform_int_distribution<int> kind(0, 5);
   Geometry g;
   for (int i = 0; i < n; ++i) {
@@ -127,7 +128,7 @@ constexpr double TOLERANCE = 1e-6;
 TEST(FieldKernel, ProductsAgreeWithGrejcThenCmtmul) {
   std::mt19937 rng(20240611);
   for (float k : {6.283186f, 100.6f, 2.0f * 3.141593f / 0.05f}) {
-    for (const Geometry& g : {random_geometry(rng, 20000), wire_radius()}) {
+    for (const Geometry& g : {random_geometry(rng, 20000, 4.5f), wire_radius()}) {
       double worst = 0;
       for (std::size_t i = 0; i < g.R.size(); ++i) {
         CVec w;
