@@ -1,79 +1,42 @@
-// The hot path of the rectangular-patch program: 16 Nint^2 dyadic
-// evaluations per separation.
+// mcrect: one separation (RMUTAL, 16 Nint^2 dyadic evaluations) at
+// Nint = 101 by the literal path (GREJC then CMTMUL, CSIMPA) and on every
+// instruction set; a whole sweep of 1001 separations on one core and on
+// all.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench_support.h"
 #include "core/constants.h"
-#include "field/green.h"
-#include "field/green_batch.h"
 #include "mcrect/element.h"
-#include "patch/kernel.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
 #include "patchprog/driver.h"
 
 namespace {
 
-// A 3 x 4 cm patch at 4.8 GHz, the second patch 6 cm away along x; the
-// batch path (RMUTAL) and the plain reference (RMUTAL_PLAIN), which give the
-// same Y21 to the bit.
-template <patch::cplx (*Mutual)(float, float, float, float, float, float, float, float, int, float)>
-void BM_RmutalOneSeparation(benchmark::State& state) {
-  const int Nint = static_cast<int>(state.range(0));
+constexpr int NINT = 101;
+
+// A 3 x 4 cm patch at 4.8 GHz, the second patch 6 cm away along x.
+template <bool LITERAL>
+void rmutal(benchmark::State& state) {
   float G = 0.0f;
   patch::MPPRD(4.0f, 3.0f, 4.8f, G);
+  const bench::EvalClock clock;
   for (auto _ : state) {
-    patch::cplx y = Mutual(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f, Nint, 0.0f);
+    const patch::cplx y =
+        LITERAL ? patch::RMUTAL_PLAIN(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f, NINT, 0.0f)
+                : patch::RMUTAL(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f, NINT, 0.0f);
     benchmark::DoNotOptimize(y);
   }
-  state.counters["GREJC/s"] =
-      benchmark::Counter(16.0 * Nint * Nint, benchmark::Counter::kIsIterationInvariantRate);
+  clock.report(state, 16.0 * NINT * NINT);
 }
-BENCHMARK(BM_RmutalOneSeparation<patch::RMUTAL>)
-    ->Name("BM_RmutalOneSeparation/batch")
-    ->Arg(21)
-    ->Arg(101)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RmutalOneSeparation<patch::RMUTAL_PLAIN>)
-    ->Name("BM_RmutalOneSeparation/plain")
-    ->Arg(21)
-    ->Arg(101)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(rmutal<true>)->Name("BM_RmutalLiteral")->Unit(benchmark::kMillisecond);
 
-// The batch kernel alone: one field point and the 404 sources of a whole
-// perimeter at Nint = 101, against GREJC and CMTMUL pair by pair.
-void BM_DyadicProducts(benchmark::State& state) {
-  const bool batch = state.range(0) != 0;
-  constexpr int n = 404;
-  std::vector<field::RVec> R(n);
-  std::vector<field::CVec> V(n), W(n);
-  for (int i = 0; i < n; ++i) {
-    patch::RPPERM(0.0003f * static_cast<float>(i % 101), 0.03f, 0.04f, R[i], V[i], i / 101 + 1,
-                  1.0f);
-  }
-  const field::RVec P = {0.06f, 0.01f, 0.0f};
-  const float k = 100.6f;
-  for (auto _ : state) {
-    if (batch) {
-      field::GREJC_BATCH(P, R.data(), V.data(), n, k, W.data());
-    } else {
-      field::CMat G;
-      for (int i = 0; i < n; ++i) {
-        field::GREJC(P, R[i], k, G);
-        field::CMTMUL(G, V[i], W[i]);
-      }
-    }
-    benchmark::DoNotOptimize(W.data());
-  }
-  state.counters["GREJC/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_DyadicProducts)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// A whole sweep of the driver: 1 to 3 wavelengths in steps of 0.1 (21
-// separations) along the E plane, at Nint = 101; threads 1 is the serial
-// reference path, 0 all cores.
-void BM_Sweep(benchmark::State& state) {
+// The driver's sweep from 1 to 11 wavelengths in steps of a hundredth
+// along the E plane.
+void sweep(benchmark::State& state) {
+  constexpr int COUNT = 1001;
   const patchprog::Element& e = mcrect::element();
   patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
@@ -82,19 +45,27 @@ void BM_Sweep(benchmark::State& state) {
   s.G = e.self_term(s.cm, s.f);
   s.phi = 0.0f;
   s.p = 0.0f;
-  s.Nint = 101;
+  s.Nint = NINT;
   s.start = 1.0f;
-  s.step = 0.1f;
+  s.step = 0.01f;
   s.mode = 2;
-  const int Nsep = 21;
-  std::vector<patchprog::SweepPoint> out(Nsep);
-  core::Scheduler threads(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    patchprog::compute_sweep(e, s, 1, Nsep, out.data(), threads);
+  std::vector<patchprog::SweepPoint> out(COUNT);
+  bench::speedup(state, COUNT * 16.0 * NINT * NINT, [&](core::Scheduler& threads) {
+    patchprog::compute_sweep(e, s, 1, COUNT, out.data(), threads);
     benchmark::DoNotOptimize(out.data());
-  }
+  });
 }
-BENCHMARK(BM_Sweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sweep)
+    ->Name("BM_Sweep1001")
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+const bool registered = [] {
+  bench::per_isa("BM_Rmutal", rmutal<false>,
+                 [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
+  return true;
+}();
 
 // The self-conductance, once per run: a resonant patch, and the largest
 // sides that are integrated (20 wavelengths), where the work is greatest.

@@ -7,6 +7,26 @@
 
 namespace field {
 
+namespace {
+
+// The scalar factors of GREJC at distance d: a + b, b and g, so that
+// G = g [(a + b) P + (1 - b) I].
+struct GreenTerms {
+  cplx ab, b, g;
+};
+
+GreenTerms grejc_terms(float d, float k) {
+  const float k2 = k * k;
+  const cplx a((2.0f / d) / k2 / d - 1.0f, (2.0f * k) / k2 / d);
+  const float dk = d * k;
+  const cplx b((1.0f / dk) / dk, 1.0f / dk);
+  const float kd = k * d;
+  const cplx g(std::cos(kd) / core::FOUR_PI / d, -std::sin(kd) / core::FOUR_PI / d);
+  return {a + b, b, g};
+}
+
+}  // namespace
+
 void GREJC(const RVec& R, const RVec& r, float k, CMat& G) {
   RMat P;
   float d;

@@ -8,7 +8,7 @@
 
 #include "core/constants.h"
 #include "field/green.h"
-#include "field/green_batch.h"
+#include "field/kernel.h"
 #include "patch/kernel.h"
 
 namespace mccirc {
@@ -21,8 +21,6 @@ const std::array<float, RT_ROWS> RT_VALUE = {
     103.56f, 89.684f, 79.408f, 71.539f, 65.358f, 60.408f, 56.386f, 53.081f, 50.343f,
     48.061f, 46.154f, 44.557f, 43.22f,  42.103f, 41.173f, 40.401f, 39.762f, 39.234f,
     38.794f, 38.421f, 38.093f, 37.789f, 37.487f, 37.163f, 36.796f};
-
-namespace {}  // namespace
 
 float circle_rt(float x) { return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), RT_ROWS, 3); }
 
@@ -45,9 +43,9 @@ void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
 
 namespace {
 
-// The source disc's rim samples and factors. They do not depend on the
-// observation point, so CMUTAL forms them once for all its points; the field
-// is then the same, value for value, as CPNPAT forming them at every call.
+// The source disc's rim samples and factors, each current already weighted
+// by its place in the rim integral. They do not depend on the observation
+// point, so CMUTAL forms them once for all its points.
 struct SourceRim {
   int n = 0;
   float h = 0.0f;
@@ -55,6 +53,7 @@ struct SourceRim {
   cplx scale;
   std::array<RVec, patch::MAX_POINTS> R;
   std::array<CVec, patch::MAX_POINTS> V;
+  field::SourceArrays<patch::MAX_POINTS> samples;
 };
 
 void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
@@ -66,31 +65,34 @@ void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
   const float weps = 2.0f * core::PI * f * core::EPS0;
   rim.scale = c * cplx(0.0f, weps);
   rim.n = Nint;
+  rim.samples.clear();
   for (int j = 1; j <= Nint; ++j) {
     const float s = static_cast<float>(j - 1) * rim.h;
     CPPERM(s, a, rim.R[j - 1], rim.V[j - 1], p);
+    const CVec& V = rim.V[j - 1];
+    const float w = patch::simpson_weight(j, Nint, rim.h);
+    rim.samples.add(rim.R[j - 1], {w * V[0], w * V[1], w * V[2]});
   }
 }
 
+// The field as described: GREJC, CMTMUL and CSIMPA sample by sample.
 void rim_field(const SourceRim& rim, const RVec& P, CVec& H) {
   CVec W, I;
+  field::CMat G;
   int K = -3;
   for (int j = 0; j < rim.n; ++j) {
-    field::GREJC_APPLY(P, rim.R[j], rim.k, rim.V[j], W);
+    field::GREJC(P, rim.R[j], rim.k, G);
+    field::CMTMUL(G, rim.V[j], W);
     patch::CSIMPA(W.data(), rim.n, K, rim.h, I.data());
   }
   for (int i = 0; i < 3; ++i) H[i] = -rim.scale * I[i];
 }
 
-// The same field with the rim's products in one batch, the components then
-// integrated with CSIMPA's sums and formula: the same H to the bit.
-void rim_field_batch(const SourceRim& rim, const RVec& P, CVec& H) {
-  float re[3][patch::MAX_POINTS], im[3][patch::MAX_POINTS];
-  field::GREJC_BATCH(P, rim.R.data(), rim.V.data(), rim.n, rim.k,
-                     field::GreenProducts{{re[0], re[1], re[2]}, {im[0], im[1], im[2]}});
-  CVec I;
-  patch::integrate_split({re[0], re[1], re[2]}, {im[0], im[1], im[2]}, rim.n, rim.h, I);
-  for (int i = 0; i < 3; ++i) H[i] = -rim.scale * I[i];
+// The same field as one weighted sum of the field kernel.
+void rim_field_fast(const SourceRim& rim, const RVec& P, CVec& H) {
+  CVec W;
+  field::dyadic_sum(P, rim.samples.sources(), rim.k, W);
+  for (int i = 0; i < 3; ++i) H[i] = -rim.scale * W[i];
 }
 
 // The reaction of the field of disc 1 (given by field(P, H)) on the rim
@@ -123,7 +125,7 @@ void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   patch::check_points("CPNPAT", Nint);
   SourceRim rim;
   source_rim(a, f, p, Nint, rim);
-  rim_field_batch(rim, P, H);
+  rim_field_fast(rim, P, H);
 }
 
 void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
@@ -138,7 +140,7 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
-                  [&](const RVec& P, CVec& H) { rim_field_batch(src, P, H); });
+                  [&](const RVec& P, CVec& H) { rim_field_fast(src, P, H); });
 }
 
 cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {

@@ -32,14 +32,16 @@ void CPPERM(float s, float a, RVec& R, CVec& V, float p);
 
 // Magnetic field H at P (metres) of a disc of radius a (metres) at the
 // origin, from Nint rim samples (2..101) running from 0 to 2 pi inclusive.
-// CPNPAT takes the rim's dyadic products through the batch kernel;
-// CPNPAT_PLAIN one at a time and is the reference: the same H to the bit.
+// CPNPAT takes the rim integral as one weighted sum of the field kernel;
+// CPNPAT_PLAIN forms it one GREJC, CMTMUL and CSIMPA sample at a time and
+// is the reference: the two agree within the kernel's tolerance.
 void CPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // Mutual admittance Y21 between a disc of radius a1 at the origin and one of
 // radius a2 centred at (x, y); radii and position in cm, f in GHz. CMUTAL on
-// the batch kernel, CMUTAL_PLAIN the reference: the same Y21 to the bit.
+// the field kernel (the same bits on every instruction set), CMUTAL_PLAIN
+// the reference.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 

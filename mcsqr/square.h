@@ -29,14 +29,13 @@ float RRADCN(float x);
 // Mutual admittance Y21 between a square patch of side L1 at the origin and
 // one of side L2 centred at (x, y); lengths in cm, f in GHz, Nint points per
 // edge (2..101), polarization p. SMUTAL is RMUTAL with the width equal to
-// the length and G from the table, on the batch kernel; SMUTAL_PLAIN takes
-// one dyadic product at a time and is the reference: the same Y21 to the
-// bit.
+// the length and G from the table, on the field kernel; SMUTAL_PLAIN takes
+// one dyadic product at a time and is the reference.
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p);
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p);
 
 // Magnetic field H at P (metres) of a square patch of side a (metres) at the
-// origin; SPNPAT on the batch kernel, SPNPAT_PLAIN the reference.
+// origin; SPNPAT on the field kernel, SPNPAT_PLAIN the reference.
 void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 

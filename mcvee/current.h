@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "field/green_batch.h"
 #include "field/vector.h"
 
 namespace mcvee {
@@ -69,23 +68,10 @@ void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, 
 // to the bit, without forming H when the table holds electric moments only.
 void NFPATR_E(const RVec& R, CVec& E);
 
-// Field points taken together by NFPATR_E_POINTS.
-inline constexpr int FIELD_LANES = 8;
-
-// E at the m points R[0 .. m-1], each the value NFPATR_E gives at that point
-// to the bit. The points are taken FIELD_LANES at a time, so that the
-// arithmetic of one element runs for all of them at once; each point's sum
-// over the elements keeps the table order.
-void NFPATR_E_POINTS(const RVec* R, int m, CVec* E);
-
-// The instruction sets NFPATR_E_POINTS is compiled for are those of the
-// field kernel's batch products: the target's baseline, and AVX2, which it
-// takes when the CPU has it. Each gives the same values to the bit.
-using FieldIsa = field::GreenIsa;
-inline bool field_isa_available(FieldIsa isa) { return field::green_isa_available(isa); }
-// The one NFPATR_E_POINTS uses.
-inline FieldIsa field_isa() { return field::green_isa(); }
-// NFPATR_E_POINTS on a chosen instruction set, which must be available.
-void NFPATR_E_POINTS_ISA(FieldIsa isa, const RVec* R, int m, CVec* E);
+// The electric field of the loaded table at the m points R[0 .. m-1]
+// through the field kernel: each point's sum over the elements in table
+// order, the same bits on every instruction set, within the kernel's
+// tolerance of NFPATR_E. A table with magnetic moments takes NFPATR_E.
+void table_electric_field(const RVec* R, int m, CVec* E);
 
 }  // namespace mcvee

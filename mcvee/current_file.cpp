@@ -92,13 +92,13 @@ void CURCOM(int stream) {
 }
 
 void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
-            int ground, int stream, cplx& Z) {
+            int ground, int stream, cplx& Z, core::Scheduler* threads) {
   VDICUR(f, C, L, uA, uB, N, 1.0f, 0, stream);
   CURCOM(stream);
   // Moved by the wire radius across the plane of the Vee, so that no test
   // point meets a source element.
   const RVec T = {C[0], C[1] + a, C[2]};
-  VDIMUC(T, L, L, uA, uB, N, Z);
+  VDIMUC(T, L, L, uA, uB, N, Z, threads);
   if (ground == 1) {
     // The mirrored dipole carries the image current with its horizontal
     // parts reversed, hence the subtraction.
@@ -106,7 +106,7 @@ void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec
     const RVec uAi = {uA[0], uA[1], -uA[2]};
     const RVec uBi = {uB[0], uB[1], -uB[2]};
     cplx Zi;
-    VDIMUC(Ti, L, L, uAi, uBi, N, Zi);
+    VDIMUC(Ti, L, L, uAi, uBi, N, Zi, threads);
     Z = Z - Zi;
   }
 }

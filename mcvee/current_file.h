@@ -3,6 +3,7 @@
 // impedance, which goes through it.
 #pragma once
 
+#include "core/scheduler.h"
 #include "mcvee/current.h"
 
 namespace mcvee {
@@ -24,8 +25,9 @@ void CURCOM(int stream);
 // Self impedance of the dipole of centre C, length L and wire radius a at
 // frequency f (GHz), with N points per arm; over ground (flag 1) less the
 // mutual impedance with its mirror image. Leaves the dipole's own table in
-// the current file on `stream` and loaded.
+// the current file on `stream` and loaded. With `threads` the integrals run
+// on the scheduler's threads, with the same result.
 void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec& uB, int N,
-            int ground, int stream, cplx& Z);
+            int ground, int stream, cplx& Z, core::Scheduler* threads = nullptr);
 
 }  // namespace mcvee

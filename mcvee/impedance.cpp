@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "field/vector.h"
 
@@ -35,37 +36,77 @@ void VDIMUC_PLAIN(const RVec& C, float L1, float L2, const RVec& uA, const RVec&
   Z = cplx(-acc_re / feed1 / feed2, -acc_im / feed1 / feed2);
 }
 
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z) {
-  float acc_re = 0.0f, acc_im = 0.0f;
+namespace {
+
+// Test points taken together in one call of the field kernel.
+constexpr int GROUP = 256;
+
+// The terms e(P) w delta of the test points t0 .. t0 + m - 1, counted over
+// both arms in the order of the plain path (arm B, then arm A).
+void point_terms(const RVec& C, float L1, const RVec& uA, const RVec& uB, int N, int t0, int m,
+                 cplx* terms) {
   const float delta = L1 / static_cast<float>(2 * N);
   const float k = CURRENP.AK;
   const CVec ucB = {cplx(uB[0], 0.0f), cplx(uB[1], 0.0f), cplx(uB[2], 0.0f)};
   const CVec ucA = {cplx(uA[0], 0.0f), cplx(uA[1], 0.0f), cplx(uA[2], 0.0f)};
-  // The test points of both arms in the order of the plain path (arm B,
-  // then arm A), a group at a time; the sum runs in that order too.
-  constexpr int GROUP = 4 * FIELD_LANES;
   RVec P[GROUP];
   CVec E[GROUP];
   float w[GROUP];
-  for (int t0 = 0; t0 < 2 * N; t0 += GROUP) {
-    const int m = std::min(GROUP, 2 * N - t0);
-    for (int n = 0; n < m; ++n) {
-      const int arm = (t0 + n) < N ? 0 : 1;
-      const int i = (t0 + n) - arm * N + 1;
+  for (int g0 = 0; g0 < m; g0 += GROUP) {
+    const int mg = std::min(GROUP, m - g0);
+    for (int n = 0; n < mg; ++n) {
+      const int t = t0 + g0 + n;
+      const int arm = t < N ? 0 : 1;
+      const int i = t - arm * N + 1;
       const RVec& u = arm == 0 ? uB : uA;
       const float sign = arm == 0 ? -1.0f : 1.0f;
       const float s = (static_cast<float>(i) - 0.5f) * delta;
       w[n] = sign * std::sin(k * (L1 / 2.0f - s));
       field::VLINC(1.0f, C, s, u, P[n]);
     }
-    NFPATR_E_POINTS(P, m, E);
-    for (int n = 0; n < m; ++n) {
+    table_electric_field(P, mg, E);
+    for (int n = 0; n < mg; ++n) {
       cplx e;
-      field::CCDOT(e, E[n], (t0 + n) < N ? ucB : ucA);
-      acc_re = acc_re + e.real() * w[n] * delta;
-      acc_im = acc_im + e.imag() * w[n] * delta;
+      field::CCDOT(e, E[n], (t0 + g0 + n) < N ? ucB : ucA);
+      terms[g0 + n] = cplx(e.real() * w[n] * delta, e.imag() * w[n] * delta);
     }
   }
+}
+
+}  // namespace
+
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z,
+            core::Scheduler* threads) {
+  float acc_re = 0.0f, acc_im = 0.0f;
+  const int points = 2 * N;
+  auto add = [&](const cplx* terms, int m) {
+    for (int n = 0; n < m; ++n) {
+      acc_re = acc_re + terms[n].real();
+      acc_im = acc_im + terms[n].imag();
+    }
+  };
+  if (threads != nullptr && threads->threads() > 1 && points > GROUP) {
+    // About eight blocks per thread, so that the threads finish together,
+    // each a whole number of the kernel's widest group of points.
+    constexpr int LANES = 32;
+    const int per_thread = (points + 8 * threads->threads() - 1) / (8 * threads->threads());
+    const int block = std::max(2, (per_thread + LANES - 1) / LANES) * LANES;
+    const int blocks = (points + block - 1) / block;
+    std::vector<cplx> terms(static_cast<std::size_t>(points));
+    threads->run(blocks, [&](int b) {
+      const int t0 = b * block;
+      point_terms(C, L1, uA, uB, N, t0, std::min(block, points - t0), terms.data() + t0);
+    });
+    add(terms.data(), points);
+  } else {
+    cplx terms[GROUP];
+    for (int t0 = 0; t0 < points; t0 += GROUP) {
+      const int m = std::min(GROUP, points - t0);
+      point_terms(C, L1, uA, uB, N, t0, m, terms);
+      add(terms, m);
+    }
+  }
+  const float k = CURRENP.AK;
   const float feed1 = std::sin(k * L1 / 2.0f);
   const float feed2 = std::sin(k * L2 / 2.0f);
   Z = cplx(-acc_re / feed1 / feed2, -acc_im / feed1 / feed2);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/scheduler.h"
 #include "mcvee/current.h"
 
 namespace mcvee {
@@ -13,13 +14,16 @@ using Z2x2 = std::array<cplx, 4>;
 
 // Mutual impedance between the loaded table (dipole of length L2) and a test
 // dipole of centre C, length L1 and arm directions uA, uB, by the midpoint
-// rule with N points per arm. The field at the test points is taken a group
-// of points at a time (NFPATR_E_POINTS); the result is that of VDIMUC_PLAIN
-// to the bit.
-void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z);
+// rule with N points per arm. The field at the test points comes from the
+// field kernel a block of points at a time; with `threads` the blocks are
+// shared among the scheduler's threads (not from inside one of its jobs).
+// Each point's term is the same whoever computes it and the terms are added
+// in the order of the points, so Z is the same on any number of threads.
+void VDIMUC(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N, cplx& Z,
+            core::Scheduler* threads = nullptr);
 
-// The same integral one test point at a time through NFPATR_E: the plain
-// path, kept as the reference.
+// The same integral one test point at a time through NFPATR_E (GREJC and
+// CMTMUL for every element): the plain path, kept as the reference.
 void VDIMUC_PLAIN(const RVec& C, float L1, float L2, const RVec& uA, const RVec& uB, int N,
                   cplx& Z);
 

@@ -212,12 +212,12 @@ void warn_self_segments(const Parameters& p) {
             << std::flush;
 }
 
-// Self impedances, then the table of dipole 2 (with its image over ground),
-// loaded once for every sweep.
-void set_up(const Parameters& p, cplx& Z11, cplx& Z22) {
+// Self impedances (on the threads), then the table of dipole 2 (with its
+// image over ground), loaded once for every sweep.
+void set_up(const Parameters& p, cplx& Z11, cplx& Z22, core::Scheduler& threads) {
   const int cur = io::CURRENT_FILE;
-  VDICMG(p.f, p.C1, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z11);
-  VDICMG(p.f, p.C2, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z22);
+  VDICMG(p.f, p.C1, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z11, &threads);
+  VDICMG(p.f, p.C2, p.L, p.a, p.uA, p.uB, p.NS, p.ground, cur, Z22, &threads);
   if (!(Z11.real() > 0.0f) || !(Z22.real() > 0.0f) || !std::isfinite(Z11.imag()) ||
       !std::isfinite(Z22.imag())) {
     listing_then_console(self_line(1, Z11));
@@ -372,7 +372,7 @@ void run(core::Scheduler& threads) {
   cplx Z11, Z22;
   {
     cli::Progress progress("self impedances", 0, {cli::SET_UP_DELAY});
-    set_up(p, Z11, Z22);
+    set_up(p, Z11, Z22, threads);
   }
   warn_self_segments(p);
   const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};

@@ -53,34 +53,11 @@ cplx CSIMP(const cplx* F, int N, float h) {
   return (h / 2.0f) * (F[0] + 2.0f * S[0] - F[N - 1]);
 }
 
-void integrate_split(const float* const (&re)[3], const float* const (&im)[3], int N, float h,
-                     CVec& I) {
-  // CSIMP's sums and its closing formula, part by part: the complex sums
-  // and the real multiples of complex values act on each part alone.
-  const float* F[6] = {re[0], re[1], re[2], im[0], im[1], im[2]};
-  const int m = 2 - ((N + 1) % 2);
-  float S1[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  float S2[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  float R[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  if (N >= 1) {
-    if (m == 2) {
-      for (int i = 1; i <= N - 1; i += 2) {
-        for (int c = 0; c < 6; ++c) S1[c] += F[c][i];
-        for (int c = 0; c < 6; ++c) S2[c] += F[c][i + 1];
-      }
-      for (int c = 0; c < 6; ++c) {
-        R[c] = (h / 3.0f) * (((F[c][0] + 4.0f * S1[c]) + 2.0f * S2[c]) - F[c][N - 1]);
-      }
-    } else {
-      for (int i = 1; i <= N - 1; ++i) {
-        for (int c = 0; c < 6; ++c) S1[c] += F[c][i];
-      }
-      for (int c = 0; c < 6; ++c) {
-        R[c] = (h / 2.0f) * ((F[c][0] + 2.0f * S1[c]) - F[c][N - 1]);
-      }
-    }
-  }
-  for (int c = 0; c < 3; ++c) I[c] = cplx(R[c], R[c + 3]);
+float simpson_weight(int j, int N, float h) {
+  if (N < 2) return 0.0f;
+  const bool end = j == 1 || j == N;
+  if (N % 2 == 1) return (end ? 1.0f : j % 2 == 0 ? 4.0f : 2.0f) * (h / 3.0f);
+  return (end ? 1.0f : 2.0f) * (h / 2.0f);
 }
 
 namespace {

@@ -47,12 +47,10 @@ cplx CSIMP(const cplx* F, int N, float h);
 // the K integrals on the N-th call. Working state is per thread.
 void CSIMPA(const cplx* F, int N, int& K, float h, cplx* Res);
 
-// The three integrals CSIMPA (and CSIMP) give, to the bit, for N samples of
-// three components held split by part: component c of sample j is
-// re[c][j] + j im[c][j]. The six running sums are independent, so they are
-// taken side by side.
-void integrate_split(const float* const (&re)[3], const float* const (&im)[3], int N, float h,
-                     CVec& I);
+// The weight of sample j (1 .. N) in CSIMP's rule at spacing h: h/3 times
+// 1, 4, 2, ..., 4, 1 for odd N, h/2 times 1, 2, ..., 2, 1 for even N; 0 for
+// N = 1. Sum j of weight(j) F(j) is CSIMP's integral, up to rounding.
+float simpson_weight(int j, int N, float h);
 
 // Lagrange interpolation at x through M (at most 5) neighbouring points of
 // the table X[0..N-1], Yt[0..N-1], ascending or descending.

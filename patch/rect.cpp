@@ -8,7 +8,7 @@
 
 #include "core/constants.h"
 #include "field/green.h"
-#include "field/green_batch.h"
+#include "field/kernel.h"
 
 namespace patch {
 
@@ -138,17 +138,15 @@ void MPPRD(float W, float L, float f, float& G) {
 
 namespace {
 
-// The source patch's perimeter samples, edge by edge, with its wavenumber,
-// steps and field factor, formed as RPNPAT forms them. They do not depend on
-// the observation point, so a mutual admittance forms them once for all its
+// The source patch's perimeter samples as the field kernel takes them,
+// each current already weighted by its place in its edge's integral, with
+// the wavenumber and the field factor. They do not depend on the
+// observation point, so a mutual admittance forms them once for all its
 // points.
 struct PerimeterSource {
-  int n = 0;
-  float h[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float k = 0.0f;
   cplx factor;
-  std::array<RVec, 4 * MAX_POINTS> R;
-  std::array<CVec, 4 * MAX_POINTS> V;
+  field::SourceArrays<4 * MAX_POINTS> samples;
 };
 
 void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
@@ -159,35 +157,25 @@ void perimeter_source(float a, float b, float G, float f, float p, int Nint, Per
   e.factor = c * cplx(0.0f, omega_eps0);
   const float h13 = b / static_cast<float>(Nint - 1);
   const float h24 = a / static_cast<float>(Nint - 1);
-  e.n = Nint;
+  e.samples.clear();
+  RVec R;
+  CVec V;
   for (int m = 1; m <= 4; ++m) {
     const float h = (m == 1 || m == 3) ? h13 : h24;
-    e.h[m - 1] = h;
     for (int j = 1; j <= Nint; ++j) {
       const float t = static_cast<float>(j - 1) * h;
-      const int at = (m - 1) * Nint + (j - 1);
-      RPPERM(t, a, b, e.R[at], e.V[at], m, p);
+      RPPERM(t, a, b, R, V, m, p);
+      const float w = simpson_weight(j, Nint, h);
+      e.samples.add(R, {w * V[0], w * V[1], w * V[2]});
     }
   }
 }
 
-// H at P: all four edges' products in one batch, then each edge's samples
-// integrated with CSIMPA's sums and formula, so the integrals are those of
-// RPNPAT_PLAIN to the bit.
+// H at P: the four edges' integrals in one weighted sum of the kernel.
 void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
-  constexpr int CAP = 4 * MAX_POINTS;
-  float re[3][CAP], im[3][CAP];
-  field::GREJC_BATCH(P, e.R.data(), e.V.data(), 4 * e.n, e.k,
-                     field::GreenProducts{{re[0], re[1], re[2]}, {im[0], im[1], im[2]}});
-  H = {cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), cplx(0.0f, 0.0f)};
-  for (int m = 0; m < 4; ++m) {
-    const int at = m * e.n;
-    const float* const er[3] = {re[0] + at, re[1] + at, re[2] + at};
-    const float* const ei[3] = {im[0] + at, im[1] + at, im[2] + at};
-    CVec I;
-    integrate_split(er, ei, e.n, e.h[m], I);
-    for (int i = 0; i < 3; ++i) H[i] = H[i] - e.factor * I[i];
-  }
+  CVec W;
+  field::dyadic_sum(P, e.samples.sources(), e.k, W);
+  for (int i = 0; i < 3; ++i) H[i] = -(e.factor * W[i]);
 }
 
 // The reaction of the field of patch 1 (given by field(P, H)) on the current

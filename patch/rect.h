@@ -29,18 +29,19 @@ float PRIN2(float* Y);
 void MPPRD(float W, float L, float f, float& G);
 
 // Magnetic field H at P (metres) of the perimeter current of a patch of
-// length a and width b (metres) at the origin. RPNPAT takes the products of
-// the dyadic and the current through the batch kernel; RPNPAT_PLAIN forms
-// them one GREJC and CMTMUL at a time and is the reference: both give the
-// same H to the bit.
+// length a and width b (metres) at the origin. RPNPAT takes the edge
+// integrals as one weighted sum of the field kernel; RPNPAT_PLAIN forms the
+// products one GREJC and CMTMUL at a time with CSIMPA and is the reference:
+// the two agree within the kernel's tolerance.
 void RPNPAT(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H);
 void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // Mutual admittance Y21 of patch 2 (L2 x W2 cm) centred at (x, y) cm and
 // patch 1 (L1 x W1 cm) at the origin; Nint points per edge (2 to 101).
 // RMUTAL forms the source patch's perimeter samples once and takes the field
-// at each observation point through the batch kernel; RMUTAL_PLAIN calls
-// RPNPAT_PLAIN at every point and is the reference: the same Y21 to the bit.
+// at each observation point from the field kernel, the same bits on every
+// instruction set; RMUTAL_PLAIN calls RPNPAT_PLAIN at every point and is
+// the reference.
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p);
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,

@@ -11,10 +11,13 @@ import unittest
 
 import support
 
-VEE = (b"0.5\n4\n0.002\n0\n0.2997925\n2000\n2500\nn\n"
+# The work runs on the scalar path of the field kernel (MC_CPU=scalar), the
+# slowest and the same on every machine, so that it lasts a few seconds
+# whatever instruction sets the machine has.
+VEE = (b"0.5\n4\n0.002\n0\n0.2997925\n2000\n1500\nn\n"
        b"90\n0.5 4 0.5\n2\nn\nn\n-1\n")
 RECT = (b"2\n3.06\n4.0\n4.8\n"
-        b"0\n0\n101\n5 105 0.1\n1\nn\nn\n"
+        b"0\n0\n71\n5 105 0.1\n1\nn\nn\n"
         b"0\n0\n11\n0 0 0\n")
 
 
@@ -40,7 +43,7 @@ def run_on_terminal(prog, args, d):
     start = time.monotonic()
     with open(os.path.join(d, "stdout"), "wb") as out:
         p = subprocess.Popen([support.exe(prog)] + args, cwd=d, stdin=subprocess.DEVNULL,
-                             stdout=out, stderr=term)
+                             stdout=out, stderr=term, env=dict(os.environ, MC_CPU="scalar"))
         os.close(term)
         got = b""
         while True:

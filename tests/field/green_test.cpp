@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <complex>
-#include <cstdint>
-#include <random>
 
 using field::CMat;
 using field::cplx;
@@ -166,27 +163,6 @@ TEST(Green, AgreesWithNumericalDerivatives) {
         EXPECT_LT(close(at(H, i + 1, j + 1), cross[i], hscale), 1e-4)
             << "H " << i << j << " d=" << d;
       }
-    }
-  }
-}
-
-TEST(Grejc, ApplyMatchesMatrixThenProductToTheBit) {
-  std::mt19937 gen(12345);
-  std::uniform_real_distribution<float> pos(-2.0f, 2.0f), mom(-1.0f, 1.0f);
-  for (int n = 0; n < 20000; ++n) {
-    const RVec R = {pos(gen), pos(gen), pos(gen)};
-    RVec r = {pos(gen), pos(gen), pos(gen)};
-    if (n % 3 == 0) r[1] = R[1];  // in a common plane, as the dipoles are
-    const CVec p = {cplx(mom(gen), mom(gen)), cplx(mom(gen), 0.0f), cplx(0.0f, mom(gen))};
-    const float k = 1.0f + 20.0f * (mom(gen) + 1.0f);
-    CMat G;
-    CVec ref, fast;
-    field::GREJC(R, r, k, G);
-    field::CMTMUL(G, p, ref);
-    field::GREJC_APPLY(R, r, k, p, fast);
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(ref[i]), std::bit_cast<std::uint64_t>(fast[i]))
-          << "case " << n << " component " << i;
     }
   }
 }

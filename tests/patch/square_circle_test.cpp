@@ -3,10 +3,8 @@
 // sum, its symmetries, and the far-field fall-off of two distant discs.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <complex>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -416,11 +414,17 @@ TEST(MutualAdmittance, DistantDiscsFallOffAsTheirFarFieldPatternsPredict) {
 }
 
 // The models form the source patch's samples once per call of the mutual
-// admittance and use the fused dyadic product. The plain path, as the
-// algorithm reads (GREJC, CMTMUL, CSIMPA, one field call per point), must
-// give the same values to the bit.
-bool same_bits(cplx a, cplx b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+// admittance and take the field from the field kernel. The plain path, as
+// the algorithm reads (GREJC, CMTMUL, CSIMPA, one field call per point),
+// must give the same values within the kernel's rounding.
+bool close(cplx want, cplx got) { return std::abs(got - want) <= 1e-5f * std::abs(want); }
+bool close(const field::CVec& want, const field::CVec& got) {
+  float size = 0.0f;
+  for (int i = 0; i < 3; ++i) size += std::abs(want[i]);
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(got[i] - want[i]) <= 1e-5f * size)) return false;
+  }
+  return true;
 }
 
 void plain_field(bool square, float a, float f, const field::RVec& P, float p, int Nint,
@@ -455,7 +459,7 @@ void plain_field(bool square, float a, float f, const field::RVec& P, float p, i
   }
 }
 
-TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
+TEST(MutualAdmittance, FastPathsAgreeWithThePlainPath) {
   for (bool square : {true, false}) {
     for (int n : {4, 9}) {
       for (float p : {0.0f, -1.0f}) {
@@ -482,7 +486,7 @@ TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
             } else {
               mccirc::CPNPAT(0.01f * a1, F, P, p, n, Hfast);
             }
-            for (int i = 0; i < 3; ++i) ASSERT_TRUE(same_bits(H[i], Hfast[i]));
+            ASSERT_TRUE(close(H, Hfast));
             field::CCDOT(samples[j - 1], H, V);
           }
           sum = sum + patch::CSIMP(samples.data(), n, h);
@@ -492,8 +496,8 @@ TEST(MutualAdmittance, FastPathsGiveThePlainPathToTheBit) {
         const cplx plain = square ? -sum / (1.0f / std::sqrt(G)) : -sum / std::sqrt(1.0f / G);
         const cplx fast =
             square ? mcsqr::SMUTAL(a1, a2, F, x, y, n, p) : mccirc::CMUTAL(a1, a2, F, x, y, n, p);
-        EXPECT_TRUE(same_bits(plain, fast)) << (square ? "square" : "disc") << " Nint " << n
-                                            << " p " << p << ": " << plain << " vs " << fast;
+        EXPECT_TRUE(close(plain, fast)) << (square ? "square" : "disc") << " Nint " << n << " p "
+                                        << p << ": " << plain << " vs " << fast;
       }
     }
   }

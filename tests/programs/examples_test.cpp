@@ -1,13 +1,18 @@
 // The parameter files shipped in examples/ run as a new user runs them: each
 // with its program in an empty folder, to the orderly stop, leaving the
 // listing and every plot page the session names, each one a file that hp2xx
-// reads.
+// reads; and every file they write is the same on every instruction set of
+// the field kernel and on one CPU as on all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "field/kernel.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -81,6 +86,43 @@ TEST_P(Examples, RunToTheStopAndWriteTheirListingAndPlots) {
     ASSERT_GE(bytes.size(), 5u);
     EXPECT_EQ("IN;\r\n", bytes.substr(0, 5));
     EXPECT_HP2XX_ACCEPTS(dir + "/" + name);
+  }
+}
+
+// Every file a run of the example leaves in its folder (the console and
+// standard error among them), by name.
+std::map<std::string, std::string> example_run(const std::string& prog, const std::string& prefix) {
+  const std::string dir = testsupport::make_temp_dir("example-" + prog);
+  testsupport::write_file(dir + "/" + prog + ".par",
+                          read_file(std::string(MC_SOURCE_DIR) + "/examples/" + prog + ".par"));
+  const testsupport::RunResult r =
+      testsupport::run(testsupport::exe_path(prog), dir, "1\n" + prog + ".par\n", prefix);
+  std::map<std::string, std::string> files = {{"status", std::to_string(r.status)}};
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  }
+  return files;
+}
+
+TEST_P(Examples, SameFilesOnEveryInstructionSetAndOnOneCpu) {
+  const std::string prog = GetParam().program;
+  const std::map<std::string, std::string> all = example_run(prog, "");
+  ASSERT_EQ("0", all.at("status"));
+  std::vector<std::string> prefixes;
+  for (field::Isa isa : field::ALL_ISAS) {
+    if (field::isa_available(isa))
+      prefixes.push_back(std::string("MC_CPU=") + field::isa_name(isa));
+  }
+  if (std::system("command -v taskset > /dev/null 2>&1") == 0) {
+    prefixes.push_back("taskset -c 0");
+    prefixes.push_back("MC_CPU=baseline taskset -c 0");
+  }
+  for (const std::string& prefix : prefixes) {
+    const std::map<std::string, std::string> run = example_run(prog, prefix);
+    ASSERT_EQ(all.size(), run.size()) << prefix;
+    for (const auto& [name, bytes] : all) {
+      EXPECT_TRUE(run.count(name) && run.at(name) == bytes) << prefix << ": " << name << " differs";
+    }
   }
 }
 

@@ -7,8 +7,11 @@
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "field/green.h"
+#include "field/kernel.h"
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/current_file.h"
@@ -291,8 +294,14 @@ TEST_F(McveeModel, MagneticMomentsAreDualToElectricOnes) {
     mcvee::NFPATR_E(R, Efast);
     EXPECT_EQ(Efast, E) << "type " << type;
     CVec Epoints;
-    mcvee::NFPATR_E_POINTS(&R, 1, &Epoints);
-    EXPECT_EQ(Epoints, E) << "type " << type;
+    mcvee::table_electric_field(&R, 1, &Epoints);
+    for (int c = 0; c < 3; ++c) {
+      if (type == 1) {
+        EXPECT_LT(std::abs(Epoints[c] - E[c]), 1e-5f * std::abs(E[0])) << "type " << type;
+      } else {
+        EXPECT_EQ(Epoints[c], E[c]) << "type " << type;
+      }
+    }
   };
   CVec Ee, He, Em, Hm, Eb, Hb;
   field_of(1, el, Ee, He);
@@ -326,28 +335,35 @@ TEST_F(McveeModel, ElectricOnlyPathMatchesTheFullEvaluationToTheBit) {
   }
 }
 
-// The same field to the bit; on a source element, where there is none, not
-// finite either.
-void expect_same_field(const CVec& got, const CVec& want, const std::string& where) {
+// The field of the loaded table through the kernel against the plain sum:
+// within the kernel's tolerance of the size of the terms, |cE G J| summed
+// over the elements; on a source element, where there is none, not finite
+// either.
+void expect_close_field(const RVec& R, const CVec& got, const CVec& want,
+                        const std::string& where) {
+  double size = 0;
+  for (int i = 0; i < mcvee::CURRENP.N; ++i) {
+    field::CMat G;
+    field::GREJC(R, mcvee::CURRENP.P[i], mcvee::CURRENP.AK, G);
+    CVec w;
+    field::CMTMUL(G, mcvee::CURRENJ.J[i], w);
+    for (int c = 0; c < 3; ++c) size += std::abs(cd(w[c]));
+  }
+  size *= 0.2997925 * mcvee::CURRENP.AK * 400 * PI;
   for (int c = 0; c < 3; ++c) {
     if (!std::isfinite(want[c].real()) || !std::isfinite(want[c].imag())) {
       EXPECT_FALSE(std::isfinite(got[c].real()) && std::isfinite(got[c].imag())) << where;
       continue;
     }
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(want[c]), std::bit_cast<std::uint64_t>(got[c]))
+    EXPECT_LT(std::abs(cd(got[c]) - cd(want[c])), 2e-6 * size)
         << where << ", component " << c << ": " << got[c] << " vs " << want[c];
   }
 }
 
-TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
+TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
   // Field points at random, in the plane of the Vees, on the axis of a
-  // straight dipole, a wire radius off its elements, and on an element; on
-  // every instruction set this CPU has, and as the program picks it.
-  using mcvee::FieldIsa;
-  EXPECT_EQ(mcvee::field_isa(),
-            mcvee::field_isa_available(FieldIsa::AVX2) ? FieldIsa::AVX2 : FieldIsa::BASE);
-  std::vector<FieldIsa> isas = {FieldIsa::BASE};
-  if (mcvee::field_isa_available(FieldIsa::AVX2)) isas.push_back(FieldIsa::AVX2);
+  // straight dipole, a wire radius off its elements, and on an element; the
+  // same bits on every instruction set this CPU has.
   struct Table {
     float tilt_deg;
     int N;
@@ -355,6 +371,7 @@ TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
   };
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  const field::Isa before = field::kernel_isa();
   for (const Table& t : {Table{25.0f, 40, true}, Table{0.0f, 37, false}, Table{0.0f, 3, true}}) {
     const float a = t.tilt_deg * 0.01745329f;
     const RVec uA = {std::cos(a), 0.0f, -std::sin(a)}, uB = {-std::cos(a), 0.0f, -std::sin(a)};
@@ -368,30 +385,29 @@ TEST_F(McveeModel, PointsPathMatchesTheElectricOnlyPathToTheBit) {
       R.push_back({p[0], p[1] + 0.005f, p[2]});
     }
     R.push_back(mcvee::CURRENP.P[1]);
-    // Every count of points up to two groups and a bit, at every start.
-    for (int m : {1, 5, mcvee::FIELD_LANES - 1, mcvee::FIELD_LANES, mcvee::FIELD_LANES + 1,
-                  2 * mcvee::FIELD_LANES + 3, static_cast<int>(R.size())}) {
-      std::vector<CVec> E(static_cast<std::size_t>(m));
-      for (std::size_t first = 0; first + m <= R.size(); first += static_cast<std::size_t>(m)) {
-        // Each instruction set, then the program's choice.
-        for (std::size_t v = 0; v <= isas.size(); ++v) {
-          if (v < isas.size()) {
-            mcvee::NFPATR_E_POINTS_ISA(isas[v], R.data() + first, m, E.data());
-          } else {
-            mcvee::NFPATR_E_POINTS(R.data() + first, m, E.data());
-          }
-          for (int j = 0; j < m; ++j) {
-            CVec want;
-            mcvee::NFPATR_E(R[first + j], want);
-            expect_same_field(E[j], want,
-                              "tilt " + std::to_string(t.tilt_deg) + ", point " +
-                                  std::to_string(first + j) + " of " + std::to_string(m) +
-                                  ", way " + std::to_string(v));
-          }
+    const int m = static_cast<int>(R.size());
+    field::use_kernel_isa(field::Isa::SCALAR);
+    std::vector<CVec> E(R.size()), Eisa(R.size());
+    mcvee::table_electric_field(R.data(), m, E.data());
+    for (int j = 0; j < m; ++j) {
+      CVec want;
+      mcvee::NFPATR_E(R[j], want);
+      expect_close_field(R[j], E[j], want,
+                         "tilt " + std::to_string(t.tilt_deg) + ", point " + std::to_string(j));
+    }
+    for (field::Isa isa : field::ALL_ISAS) {
+      if (!field::isa_available(isa)) continue;
+      field::use_kernel_isa(isa);
+      mcvee::table_electric_field(R.data(), m, Eisa.data());
+      for (int j = 0; j < m; ++j) {
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
+              << field::isa_name(isa) << " point " << j;
         }
       }
     }
   }
+  field::use_kernel_isa(before);
 }
 
 // ---------------------------------------------------------------------------
@@ -508,9 +524,13 @@ TEST_F(McveeModel, MutualImpedanceOverGroundIncludesTheImage) {
 // ---------------------------------------------------------------------------
 // The two-port reduction, against the closed forms in double precision.
 
-TEST_F(McveeModel, GroupedTestPointsGiveThePlainIntegralToTheBit) {
+TEST_F(McveeModel, KernelIntegralAgreesWithThePlainOne) {
   // Self and mutual geometries of straight and tilted Vees, point counts
-  // below, at and between whole groups, and dipoles that meet.
+  // below, at and between whole groups, and dipoles that meet. A mutual
+  // impedance agrees to the kernel's rounding; a self impedance is what is
+  // left of near-field terms a thousand times larger (at a wire radius,
+  // kd = 0.03), and both paths carry a few thousandths of an ohm of their
+  // rounding.
   struct Case {
     const char* name;
     float tilt_deg;
@@ -543,7 +563,8 @@ TEST_F(McveeModel, GroupedTestPointsGiveThePlainIntegralToTheBit) {
       EXPECT_FALSE(std::isfinite(grouped.real()) && std::isfinite(grouped.imag())) << c.name;
       continue;
     }
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(grouped))
+    const bool self = c.C1[1] == 0.005f;
+    EXPECT_LT(std::abs(grouped - plain), 2e-5f * std::abs(plain) + (self ? 0.01f : 0.0f))
         << c.name << ": " << plain << " vs " << grouped;
   }
 }

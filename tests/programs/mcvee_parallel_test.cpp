@@ -1,6 +1,7 @@
-// The mcvee sweep on several threads: every separation gets the value of the
-// plain serial path to the bit, and whole sessions write the same console,
-// listing and current file whatever the number of threads.
+// The mcvee sweep and self impedances on several threads: every separation
+// gets the value of the serial path to the bit, and whole sessions write the
+// same console, listing and current file whatever the number of threads and
+// the instruction set.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "field/kernel.h"
 #include "io/io.h"
 #include "mcvee/current.h"
 #include "mcvee/current_file.h"
@@ -100,7 +102,7 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
 TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
   // Dipole 1 at R(i) = (i - 1) step + start along the line, distance in
   // metres by the unit factor or the wavelength, height kept; the impedance
-  // that of the plain integral.
+  // that of the integral at that centre, close to the plain integral's.
   const LineCase& c = GetParam();
   const std::vector<cplx> serial = sweep(1, COUNT);
   for (int i = 1; i <= COUNT; ++i) {
@@ -109,10 +111,12 @@ TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
     const float d = c.mode == 1 ? R * c.factor : line_.lambda * R;
     const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
                      c.height1};
-    cplx Z;
-    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    cplx Z, plain;
+    mcvee::VDIMUC(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, plain);
     if (i == 1 && c.height1 == c.height2) continue;  // see below
     ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
+    ASSERT_LT(std::abs(Z - plain), 2e-5f * std::abs(plain)) << "separation " << i;
   }
   // Coincident centres: no finite impedance (over ground at two heights the
   // dipoles do not meet).
@@ -136,6 +140,36 @@ TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {
   }
   // The loaded table is left as it was.
   EXPECT_EQ(mcvee::CURRENP.N, (GetParam().ground ? 4 : 2) * NM);
+}
+
+TEST(McveeSelfImpedance, TheSameOnAnyNumberOfThreadsAndInstructionSet) {
+  // Enough points that the test points are shared out in many blocks.
+  io::reset();
+  const std::string path = testsupport::make_temp_dir("mcvee-self") + "/mcvee.cur";
+  io::open_direct(io::CURRENT_FILE, path, 76);
+  const RVec C = {0.0f, 0.0f, 0.25f}, uA = {1, 0, 0}, uB = {-1, 0, 0};
+  auto self = [&](core::Scheduler* threads, int ground) {
+    cplx Z;
+    mcvee::VDICMG(F1M, C, 0.5f, 0.005f, uA, uB, 700, ground, io::CURRENT_FILE, Z, threads);
+    return Z;
+  };
+  for (int ground : {0, 1}) {
+    const cplx serial = self(nullptr, ground);
+    EXPECT_NEAR(serial.real(), ground ? 85.6 : 73.1, 0.1) << ground;
+    for (int n : {1, 2, 3, 7, 16}) {
+      core::Scheduler threads(n);
+      EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << n << " threads, ground " << ground;
+    }
+    const field::Isa before = field::kernel_isa();
+    core::Scheduler threads(0);
+    for (field::Isa isa : field::ALL_ISAS) {
+      if (!field::isa_available(isa)) continue;
+      field::use_kernel_isa(isa);
+      EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << field::isa_name(isa);
+    }
+    field::use_kernel_isa(before);
+  }
+  io::reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, McveeParallel, ::testing::ValuesIn(LINES),

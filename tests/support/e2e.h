@@ -83,13 +83,17 @@ inline std::string shell_quote(const std::string& s) {
 }
 
 // Runs `exe` with the arguments `args` (each passed as it is) and the
-// working directory `dir`, feeding `input` on standard input.
+// working directory `dir`, feeding `input` on standard input; `prefix` goes
+// before the program on the shell's command line (an environment setting,
+// or a command such as taskset that runs it).
 inline RunResult run_args(const std::string& exe, const std::vector<std::string>& args,
-                          const std::string& dir, const std::string& input) {
+                          const std::string& dir, const std::string& input,
+                          const std::string& prefix = "") {
   std::string line = shell_quote(exe);
   for (const std::string& a : args) line.append(" ").append(shell_quote(a));
   write_file(dir + "/.stdin", input);
-  std::string cmd = "cd " + shell_quote(dir) + " && " + line + " < .stdin > .stdout 2> .stderr";
+  std::string cmd =
+      "cd " + shell_quote(dir) + " && " + prefix + " " + line + " < .stdin > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
@@ -99,8 +103,9 @@ inline RunResult run_args(const std::string& exe, const std::vector<std::string>
 }
 
 // The same without arguments.
-inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input) {
-  return run_args(exe, {}, dir, input);
+inline RunResult run(const std::string& exe, const std::string& dir, const std::string& input,
+                     const std::string& prefix = "") {
+  return run_args(exe, {}, dir, input, prefix);
 }
 
 // Console text as the program writes it, from lines written here with "\n":
