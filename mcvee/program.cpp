@@ -336,7 +336,7 @@ void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cpl
       N,
       [&](int n) {
         sweep.touching[n] = separation_touches(line, n + 1);
-        if (!sweep.touching[n]) sweep.Z21[n] = separation_impedance(line, n + 1);
+        if (!sweep.touching[n]) sweep.Z21[n] = separation_impedance(line, loaded_table(), n + 1);
       },
       [&](int n) {
         const io::Record row =
