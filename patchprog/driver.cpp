@@ -177,8 +177,8 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
   cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   std::array<float, MAX_SEPARATIONS> d;
   for (int n = 0; n < N; ++n) d[n] = distance_cm(session.s, separation(session.s, n + 1));
-  mc::engine::patch_rows(e, model_line(session.s), d.data(), std::max(N, 0), sweep.points.data(),
-                         threads, [&](int n) {
+  mc::engine::patch_rows(e, session.s, d.data(), std::max(N, 0), sweep.points.data(), threads,
+                         [&](int n) {
                            const io::Record row = sweep_row(session, n + 1, sweep.points[n], sweep);
                            if (list) {
                              io::write(io::LISTING_FILE, row);
@@ -212,19 +212,15 @@ float distance_cm(const SweepSetup& s, float R) {
   return R;
 }
 
-mc::engine::PatchLine model_line(const SweepSetup& s) {
-  return {s.cm, s.G, s.f, s.phi, s.p, s.Nint};
-}
-
 SweepPoint sweep_point(const Element& e, const SweepSetup& s, int i) {
-  return mc::engine::patch_row(e, model_line(s), distance_cm(s, separation(s, i)));
+  return mc::engine::patch_row(e, s, distance_cm(s, separation(s, i)));
 }
 
 void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
                    core::Scheduler& threads) {
   std::vector<float> d(static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) d[n] = distance_cm(s, separation(s, first + n));
-  mc::engine::patch_rows(e, model_line(s), d.data(), count, out, threads);
+  mc::engine::patch_rows(e, s, d.data(), count, out, threads);
 }
 
 void run_patch_program(const Element& e) {

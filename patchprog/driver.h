@@ -37,16 +37,11 @@ struct Element : mc::engine::PatchModel {
 // One computed separation of a sweep.
 using SweepPoint = mc::engine::PatchRow;
 
-// What a sweep needs besides the element.
-struct SweepSetup {
-  Sizes cm{0.0f, 0.0f};
-  float G = 0.0f;
-  float f = 0.0f;
+// What a sweep needs besides the element: the radial line as the model
+// takes it, and the separations as the dialogue gave them.
+struct SweepSetup : mc::engine::PatchLine {
   float lambda_cm = 0.0f;
   float unit_factor = 1.0f;
-  float phi = 0.0f;
-  float p = 0.0f;
-  int Nint = 0;
   float start = 0.0f;
   float step = 0.0f;
   int mode = 1;
@@ -55,9 +50,6 @@ struct SweepSetup {
 // Separation i (1-based) as entered, and its distance in centimetres.
 float separation(const SweepSetup& s, int i);
 float distance_cm(const SweepSetup& s, float R);
-
-// The radial line of the set-up as the model takes it.
-mc::engine::PatchLine model_line(const SweepSetup& s);
 
 // Separation i (1-based) of the sweep, computed whole on the calling thread.
 SweepPoint sweep_point(const Element& e, const SweepSetup& s, int i);

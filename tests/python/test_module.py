@@ -16,8 +16,11 @@ import pytest
 
 import mutual_coupling as mc
 
-BUILD = os.environ["MC_BUILD_DIR"]
 SOURCE = os.environ["MC_SOURCE_DIR"]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "cli"))
+import support  # noqa: E402  (the other end-to-end tests' helpers)
+
+exe = support.exe
 
 f32 = np.float32
 
@@ -25,10 +28,6 @@ f32 = np.float32
 # for the patch programs, by the CSV's unit name.
 VEE_UNITS = {1: ("in", f32(0.0254)), 2: ("ft", f32(0.3048)), 3: ("cm", f32(0.01)), 4: ("m", f32(1.0))}
 PATCH_UNITS = {1: ("in", f32(2.54)), 2: ("cm", f32(1.0)), 3: ("mm", f32(0.1)), 4: ("m", f32(100.0))}
-
-
-def exe(prog):
-    return os.path.join(BUILD, prog, prog)
 
 
 def run_program(prog, par_text, folder):
@@ -52,24 +51,7 @@ def first_value(line):
 # ---------------------------------------------------------------------------
 # The listing's fields.
 
-
-def fixed(v, w, d):
-    if not np.isfinite(v):
-        return "*" * w
-    s = "%.*f" % (d, v)
-    if len(s) > w and s.startswith("0."):
-        s = s[1:]
-    elif len(s) > w and s.startswith("-0."):
-        s = "-" + s[2:]
-    return "*" * w if len(s) > w else s.rjust(w)
-
-
-def sci(v, w, d):
-    if not np.isfinite(v):
-        return "*" * w
-    s = "%.*E" % (d, v)
-    return "*" * w if len(s) > w else s.rjust(w)
-
+fixed, sci = support.fixed, support.sci
 
 ROW = re.compile(r"^ *-?\d*\.\d{3}( |$)")
 
