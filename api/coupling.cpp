@@ -32,9 +32,18 @@ void check_threads(int threads) {
   }
 }
 
+// The nearest single-precision value; beyond the largest float, an
+// infinity of the same sign (a conversion out of range is undefined).
+float to_float(double v) {
+  if (std::fabs(v) > std::numeric_limits<float>::max()) {
+    return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(v);
+}
+
 // The single-precision value in the model's unit of a length in metres.
-float to_metres(double m) { return static_cast<float>(m); }
-float to_cm(double m) { return static_cast<float>(m * 100.0); }
+float to_metres(double m) { return to_float(m); }
+float to_cm(double m) { return to_float(m * 100.0); }
 
 }  // namespace
 
@@ -55,9 +64,9 @@ VeeCoupling::VeeCoupling(const VeePair& pair, int threads) {
   refuse("resonant length", dialog::positive(L));
   const float diameter = to_metres(pair.diameter_m);
   refuse("element diameter", dialog::positive(diameter));
-  const float tilt = static_cast<float>(pair.tilt_deg);
+  const float tilt = to_float(pair.tilt_deg);
   refuse("element tilt", engine::tilt_problem(tilt));
-  const float f = static_cast<float>(pair.frequency_ghz);
+  const float f = to_float(pair.frequency_ghz);
   refuse("frequency", engine::vee_frequency_problem(L, f));
   refuse("number of points", engine::vee_points_problem(pair.self_points));
   refuse("number of points", engine::vee_points_problem(pair.mutual_points));
@@ -99,7 +108,7 @@ VeeSweep VeeCoupling::sweep(double angle_deg, std::span<const double> separation
                             int threads) const {
   check_threads(threads);
   mcvee::RadialLine line = state_->line;
-  line.phi = static_cast<float>(angle_deg);
+  line.phi = to_float(angle_deg);
   const std::size_t n = separations_m.size();
   std::vector<float> d(n);
   for (std::size_t i = 0; i < n; ++i) d[i] = to_metres(separations_m[i]);
@@ -148,7 +157,7 @@ engine::Sizes patch_sizes(const engine::PatchModel& m, const double* sizes_m, do
     refuse(m.size_names[i].c_str(), dialog::positive(to_metres(sizes_m[i])));
     cm[i] = to_cm(sizes_m[i]);
   }
-  f = static_cast<float>(frequency_ghz);
+  f = to_float(frequency_ghz);
   std::string problem = dialog::positive(f);
   if (problem.empty() && m.check_self) problem = m.check_self(cm, f);
   refuse("frequency", problem);
@@ -169,8 +178,8 @@ PatchSweep patch_sweep(const engine::PatchModel& m, const double* sizes_m, doubl
   check_threads(threads);
   engine::PatchLine s;
   s.G = self_conductance(m, sizes_m, frequency_ghz, s.cm, s.f);
-  s.phi = static_cast<float>(line.angle_deg);
-  s.p = static_cast<float>(line.polarization);
+  s.phi = to_float(line.angle_deg);
+  s.p = to_float(line.polarization);
   refuse("points in integrals", engine::patch_points_problem(line.points));
   s.Nint = line.points;
 
