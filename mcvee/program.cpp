@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <iostream>
 
 #include "api/engine.h"
@@ -14,7 +13,6 @@
 #include "dialog/checks.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
-#include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
 #include "mcvee/sweep_csv.h"
