@@ -53,9 +53,9 @@ void separation(benchmark::State& state) {
   for (auto _ : state) {
     cplx Z21;
     if (LITERAL) {
-      mcvee::VDIMUC_PLAIN(C1, L, L, UA, UB, NM, Z21);
+      mcvee::VDIMUC_PLAIN(mcvee::loaded_table(), C1, L, L, UA, UB, NM, Z21);
     } else {
-      mcvee::VDIMUC(C1, L, L, UA, UB, NM, Z21);
+      mcvee::VDIMUC(mcvee::loaded_table(), C1, L, L, UA, UB, NM, Z21);
     }
     benchmark::DoNotOptimize(Z21);
   }
@@ -117,11 +117,11 @@ void sweep(benchmark::State& state) {
   line.uB = UB;
   line.NM = NM;
   std::vector<cplx> Z21(COUNT);
-  bench::speedup(state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N,
-                 [&](core::Scheduler& threads) {
-                   mcvee::compute_separations(line, 1, COUNT, Z21.data(), threads);
-                   benchmark::DoNotOptimize(Z21.data());
-                 });
+  bench::speedup(
+      state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N, [&](core::Scheduler& threads) {
+        mcvee::compute_separations(line, mcvee::loaded_table(), 1, COUNT, Z21.data(), threads);
+        benchmark::DoNotOptimize(Z21.data());
+      });
 }
 BENCHMARK(sweep)
     ->Name("BM_Sweep1001")

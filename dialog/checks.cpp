@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "io/io.h"
+#include "core/text.h"
 
 namespace dialog {
 
@@ -19,7 +19,7 @@ std::string units_code(int code) {
 
 std::string positive(float v) {
   if (v > 0.0f) return "";
-  return "it must be greater than 0" + got(io::free_real(v));
+  return "it must be greater than 0" + got(core::free_real(v));
 }
 
 std::string point_count(int n, int least, int most, const std::string& why) {

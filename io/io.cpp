@@ -367,17 +367,6 @@ void prompt(std::string_view t) { write_raw(CONSOLE, t); }
 
 void put(int unit, std::string_view bytes) { write_raw(unit, bytes); }
 
-std::string free_real(float v) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, ec == std::errc() ? p : buf);
-  for (char& c : s) {
-    if (c == 'e') c = 'E';
-  }
-  if (std::isfinite(v) && s.find_first_of(".E") == std::string::npos) s += ".0";
-  return s;
-}
-
 void echo_reals(std::span<const float> values) {
   std::string r;
   for (float v : values) r.append(" ").append(free_real(v));

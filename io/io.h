@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace io {
 
 // Stream numbers, compared by callers as the programs always have.
@@ -124,7 +126,7 @@ void put(int unit, std::string_view bytes);
 void echo_reals(std::span<const float> values);
 void echo_ints(std::span<const int> values);
 // The free-form form of one value, as the echoes write it.
-std::string free_real(float v);
+using core::free_real;
 
 // ---------------------------------------------------------------------------
 // Input streams: KEYBOARD (standard input) and PARAMETER_FILE.

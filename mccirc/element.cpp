@@ -2,24 +2,28 @@
 // conductance comes from the table.
 #include "mccirc/element.h"
 
-#include "mccirc/circle.h"
+#include "api/engine.h"
 
 namespace mccirc {
 
-const patchprog::Element& element() {
+namespace {
+
+patchprog::Element make_element() {
+  patchprog::Element e;
+  static_cast<mc::engine::PatchModel&>(e) = mc::engine::disc_model();
   // The banner has always had the capital C; the listing title the small c.
-  static const patchprog::Element e = patchprog::table_element({
-      " Mutual coupling between identical Circular patches",
-      " Enter Patch Effective Radius ",
-      "patch effective radius",
-      "mccirc.out",
-      " Mutual coupling between identical circular patches",
-      " Radius:                   ",
-      self_term_problem,
-      CRADCN,
-      CMUTAL,
-      patches_meet,
-  });
+  e.banner = " Mutual coupling between identical Circular patches";
+  e.size_prompts = {" Enter Patch Effective Radius ", ""};
+  e.listing_file = "mccirc.out";
+  e.listing_title = " Mutual coupling between identical circular patches";
+  e.size_labels = {" Radius:                   ", ""};
+  return e;
+}
+
+}  // namespace
+
+const patchprog::Element& element() {
+  static const patchprog::Element e = make_element();
   return e;
 }
 

@@ -8,9 +8,32 @@
 
 namespace mcvee {
 
-CurrenP CURRENP;
-CurrenJ CURRENJ;
-CurrenM CURRENM;
+CurrentTable table_of(const CurrenP& p, const CurrenJ& j, const CurrenM& m) {
+  return {p.N, p.ITYPE, p.AK, p.P.data(), j.J.data(), m.M.data()};
+}
+
+CurrentTable DipoleTable::view() const {
+  return {static_cast<int>(P.size()), SOURCE_ELECTRIC, AK, P.data(), J.data(), M.data()};
+}
+
+DipoleTable dipole_table(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
+                         float A, bool with_image) {
+  const int n = with_image ? 4 * N : 2 * N;
+  std::vector<DipoleElement> elements(static_cast<std::size_t>(n));
+  dipole_elements(f, C, L, uA, uB, N, A, 0, elements.data());
+  if (with_image) dipole_elements(f, C, L, uA, uB, N, A, 1, elements.data() + 2 * N);
+  DipoleTable t;
+  t.AK = table_wavenumber(f);
+  t.P.resize(elements.size());
+  t.J.resize(elements.size());
+  // No magnetic moments: the zero words of the current file.
+  t.M.assign(elements.size(), CVec{});
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    t.P[i] = elements[i].P;
+    for (int c = 0; c < 3; ++c) t.J[i][c] = cplx(elements[i].J[c], 0.0f);
+  }
+  return t;
+}
 
 float BLOCKN(const void*, const RVec&, const RVec&) { return 0.0f; }
 
@@ -48,67 +71,68 @@ cplx magnetic_factor(float k) { return cplx(0.0f, -(core::C_M * k * core::EPS0))
 
 }  // namespace
 
-void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E, CVec& H) {
-  const float k = CURRENP.AK;
+void NFPATR(const CurrentTable& T, const RVec& O, Visibility test, const void* context,
+            const RVec& R, CVec& E, CVec& H) {
+  const float k = T.AK;
   const cplx cE = electric_factor(k);
   const cplx cH = magnetic_factor(k);
-  const int type = CURRENP.ITYPE;
+  const int type = T.ITYPE;
   const cplx zero(0.0f, 0.0f);
   E = {zero, zero, zero};
   H = {zero, zero, zero};
   field::CMat G, HG;
   CVec w;
-  for (int i = 0; i < CURRENP.N; ++i) {
-    const RVec& p = CURRENP.P[i];
+  for (int i = 0; i < T.N; ++i) {
+    const RVec& p = T.P[i];
     const RVec r = {p[0] + O[0], p[1] + O[1], p[2] + O[2]};
     if (test(context, r, R) != 0.0f) continue;
     field::GREJC(R, r, k, G);
     field::GRHJC(R, r, k, HG);
     if (type < 2) {
-      field::CMTMUL(G, CURRENJ.J[i], w);
+      field::CMTMUL(G, T.J[i], w);
       for (int c = 0; c < 3; ++c) E[c] += cE * w[c];
-      field::CMTMUL(HG, CURRENJ.J[i], w);
+      field::CMTMUL(HG, T.J[i], w);
       for (int c = 0; c < 3; ++c) H[c] += w[c];
     }
     if (type != 1) {
-      field::CMTMUL(HG, CURRENM.M[i], w);
+      field::CMTMUL(HG, T.M[i], w);
       for (int c = 0; c < 3; ++c) E[c] -= w[c];
-      field::CMTMUL(G, CURRENM.M[i], w);
+      field::CMTMUL(G, T.M[i], w);
       for (int c = 0; c < 3; ++c) H[c] += cH * w[c];
     }
   }
 }
 
-void NFPATR_E(const RVec& R, CVec& E) {
-  if (CURRENP.ITYPE != SOURCE_ELECTRIC) {
+void NFPATR_E(const CurrentTable& T, const RVec& R, CVec& E) {
+  if (T.ITYPE != SOURCE_ELECTRIC) {
     // Magnetic moments give E through the curl matrix: the full path.
     CVec H;
-    NFPATR(RVec{0.0f, 0.0f, 0.0f}, BLOCKN, nullptr, R, E, H);
+    NFPATR(T, RVec{0.0f, 0.0f, 0.0f}, BLOCKN, nullptr, R, E, H);
     return;
   }
-  const float k = CURRENP.AK;
+  const float k = T.AK;
   const cplx cE = electric_factor(k);
   const cplx zero(0.0f, 0.0f);
   E = {zero, zero, zero};
   field::CMat G;
   CVec w;
-  for (int i = 0; i < CURRENP.N; ++i) {
-    const RVec& p = CURRENP.P[i];
+  for (int i = 0; i < T.N; ++i) {
+    const RVec& p = T.P[i];
     // Adding the zero offset keeps the signs of zeros as NFPATR has them.
     const RVec r = {p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f};
     field::GREJC(R, r, k, G);
-    field::CMTMUL(G, CURRENJ.J[i], w);
+    field::CMTMUL(G, T.J[i], w);
     for (int c = 0; c < 3; ++c) E[c] += cE * w[c];
   }
 }
 
-void table_electric_field(const RVec* R, int m, CVec* E) {
-  if (CURRENP.ITYPE != SOURCE_ELECTRIC) {
-    for (int j = 0; j < m; ++j) NFPATR_E(R[j], E[j]);
+void table_electric_field(const CurrentTable& T, const RVec* R, int m, CVec* E) {
+  if (T.ITYPE != SOURCE_ELECTRIC) {
+    for (int j = 0; j < m; ++j) NFPATR_E(T, R[j], E[j]);
     return;
   }
-  const float k = CURRENP.AK;
-  field::dyadic_fields(R, m, CURRENP.P.data(), CURRENJ.J.data(), CURRENP.N, k, E);
+  const float k = T.AK;
+  field::dyadic_fields(R, m, T.P, T.J, T.N, k, E);
   const cplx cE = electric_factor(k);
   for (int j = 0; j < m; ++j) {
     for (int c = 0; c < 3; ++c) E[j][c] = cE * E[j][c];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "field/vector.h"
 
@@ -33,9 +34,21 @@ struct CurrenM {
   std::array<CVec, MAXCUR> M{};
 };
 
-extern CurrenP CURRENP;
-extern CurrenJ CURRENJ;
-extern CurrenM CURRENM;
+// The current table a field evaluation reads: the element count, source
+// type and wavenumber, and the positions and moments of its N elements. It
+// views storage it does not own: the program's blocks CURRENP, CURRENJ,
+// CURRENM, or a table built in memory.
+struct CurrentTable {
+  int N = 0;
+  int ITYPE = 0;
+  float AK = 0.0f;
+  const RVec* P = nullptr;
+  const CVec* J = nullptr;
+  const CVec* M = nullptr;
+};
+
+// A view of the three blocks.
+CurrentTable table_of(const CurrenP& p, const CurrenJ& j, const CurrenM& m);
 
 // Visibility of a source element from a field point: non-zero hides it.
 using Visibility = float (*)(const void* context, const RVec& source, const RVec& point);
@@ -60,18 +73,31 @@ float table_wavenumber(float f);
 void dipole_elements(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
                      float A, int image, DipoleElement* out);
 
-// E (V/m) and H (A/m) at R of every loaded element not hidden by `test`,
-// each element moved by the offset O.
-void NFPATR(const RVec& O, Visibility test, const void* context, const RVec& R, CVec& E, CVec& H);
+// A table of its own, in memory: the elements of one dipole as the current
+// file holds them after VDICUR (and, with its image, after the second
+// VDICUR) and CURCOM load it, to the bit.
+struct DipoleTable {
+  float AK = 0.0f;
+  std::vector<RVec> P;
+  std::vector<CVec> J, M;
+  CurrentTable view() const;
+};
+DipoleTable dipole_table(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
+                         float A, bool with_image);
+
+// E (V/m) and H (A/m) at R of every element of table T not hidden by
+// `test`, each element moved by the offset O.
+void NFPATR(const CurrentTable& T, const RVec& O, Visibility test, const void* context,
+            const RVec& R, CVec& E, CVec& H);
 
 // The electric field that NFPATR gives at R with a zero offset and BLOCKN,
 // to the bit, without forming H when the table holds electric moments only.
-void NFPATR_E(const RVec& R, CVec& E);
+void NFPATR_E(const CurrentTable& T, const RVec& R, CVec& E);
 
-// The electric field of the loaded table at the m points R[0 .. m-1]
-// through the field kernel: each point's sum over the elements in table
-// order, the same bits on every instruction set, within the kernel's
-// tolerance of NFPATR_E. A table with magnetic moments takes NFPATR_E.
-void table_electric_field(const RVec* R, int m, CVec* E);
+// The electric field of table T at the m points R[0 .. m-1] through the
+// field kernel: each point's sum over the elements in table order, the same
+// bits on every instruction set, within the kernel's tolerance of NFPATR_E.
+// A table with magnetic moments takes NFPATR_E.
+void table_electric_field(const CurrentTable& T, const RVec* R, int m, CVec* E);
 
 }  // namespace mcvee

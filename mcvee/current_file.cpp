@@ -12,6 +12,12 @@
 
 namespace mcvee {
 
+CurrenP CURRENP;
+CurrenJ CURRENJ;
+CurrenM CURRENM;
+
+CurrentTable loaded_table() { return table_of(CURRENP, CURRENJ, CURRENM); }
+
 namespace {
 
 // One record of the current file: 19 little-endian words.
@@ -95,20 +101,7 @@ void VDICMG(float f, const RVec& C, float L, float a, const RVec& uA, const RVec
             int ground, int stream, cplx& Z, core::Scheduler* threads) {
   VDICUR(f, C, L, uA, uB, N, 1.0f, 0, stream);
   CURCOM(stream);
-  // Moved by the wire radius across the plane of the Vee, so that no test
-  // point meets a source element.
-  const RVec T = {C[0], C[1] + a, C[2]};
-  VDIMUC(T, L, L, uA, uB, N, Z, threads);
-  if (ground == 1) {
-    // The mirrored dipole carries the image current with its horizontal
-    // parts reversed, hence the subtraction.
-    const RVec Ti = {C[0], C[1], -C[2]};
-    const RVec uAi = {uA[0], uA[1], -uA[2]};
-    const RVec uBi = {uB[0], uB[1], -uB[2]};
-    cplx Zi;
-    VDIMUC(Ti, L, L, uAi, uBi, N, Zi, threads);
-    Z = Z - Zi;
-  }
+  self_impedance(loaded_table(), C, L, a, uA, uB, N, ground, Z, threads);
 }
 
 }  // namespace mcvee

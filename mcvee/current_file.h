@@ -12,6 +12,14 @@ namespace mcvee {
 inline constexpr int CURRENT_RECORD_WORDS = 19;
 inline constexpr int CURRENT_RECORD_BYTES = 4 * CURRENT_RECORD_WORDS;
 
+// The program's current table, loaded from the current file by CURCOM.
+extern CurrenP CURRENP;
+extern CurrenJ CURRENJ;
+extern CurrenM CURRENM;
+
+// The table as loaded.
+CurrentTable loaded_table();
+
 // Writes the table of one dipole (centre C, length L, arm directions uA, uB,
 // N points per arm, amplitude A) at frequency f (GHz) to the current file on
 // `stream`; with image != 0 appends its mirror image in z = 0 instead, after

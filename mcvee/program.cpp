@@ -4,16 +4,15 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <iostream>
 
+#include "api/engine.h"
 #include "cli/input.h"
 #include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
-#include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 #include "mcvee/sweep.h"
 #include "mcvee/sweep_csv.h"
@@ -22,25 +21,6 @@
 #include "plot/state.h"
 
 namespace mcvee {
-namespace {
-
-// A length of a whole number of wavelengths has no current at the feed
-// (sin(kL/2) = 0), so no impedance can be referred to it.
-std::string whole_wavelengths(float length_m, float f) {
-  const float lambda = core::C_M / f;
-  const double ratio = static_cast<double>(length_m) / lambda;
-  const double n = std::round(ratio);
-  if (n >= 1 && std::fabs(ratio - n) <= 1e-4) {
-    char count[64];
-    std::snprintf(count, sizeof count, "%.0f", n);
-    return std::string("the resonant length is ") + count +
-           " whole wavelength(s) at this frequency, so the feed current vanishes";
-  }
-  return "";
-}
-
-}  // namespace
-
 Parameters start_up() {
   using plot::INPUTL;
   Parameters p;
@@ -62,22 +42,16 @@ Parameters start_up() {
   const float diameter =
       io::ask_real(lu, " Enter element diameter ", "element diameter", dialog::positive);
   p.a = diameter * p.factor * 0.5f;
-  const float tilt_entered = io::ask_real(lu, " Enter element tilt ", "element tilt", [](float t) {
-    // At 90 degrees both arms point straight down, onto each other.
-    return std::fabs(t) < 90.0f
-               ? std::string()
-               : "its size must be less than 90 degrees (got " + io::free_real(t) + ")";
-  });
+  const float tilt_entered =
+      io::ask_real(lu, " Enter element tilt ", "element tilt", mc::engine::tilt_problem);
   p.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float f) {
-    std::string problem = dialog::positive(f);
-    return problem.empty() ? whole_wavelengths(p.length_entered * p.factor, f) : problem;
+    return mc::engine::vee_frequency_problem(p.length_entered * p.factor, f);
   });
   p.lambda = core::C_M / p.f;
 
   io::open_output(io::LISTING_FILE, "mcvee.out");
   p.tilt = tilt_entered * core::DEG_TO_RAD;
-  p.uA = {std::cos(p.tilt), 0.0f, -std::sin(p.tilt)};
-  p.uB = {-std::cos(p.tilt), 0.0f, -std::sin(p.tilt)};
+  mc::engine::vee_arms(p.tilt, p.uA, p.uB);
 
   io::write(io::LISTING_FILE, " Mutual coupling between identical Vee dipoles");
   io::write(
@@ -89,18 +63,10 @@ Parameters start_up() {
   io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(p.f, 8, 4));
   p.L = p.length_entered * p.factor;
 
-  // Each dipole's own table holds 2 NS elements; dipole 2's table holds 2 NM,
-  // or 4 NM with its image over ground.
-  auto points = [](int limit) {
-    return [limit](int n) {
-      return dialog::point_count(
-          n, 1, limit, ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
-    };
-  };
   p.NS = io::ask_int(lu, " Enter points in self integrals ", "number of points",
-                     points(TABLE_CAPACITY / 2));
+                     mc::engine::vee_points_problem);
   p.NM = io::ask_int(lu, " Enter points in mutual integrals ", "number of points",
-                     points(TABLE_CAPACITY / 2));
+                     mc::engine::vee_points_problem);
   io::write(io::LISTING_FILE, io::Record(" Points in self integrals:  ")
                                   .integer(p.NS, 3)
                                   .lit(" Mutual integrals:          ")
@@ -109,26 +75,16 @@ Parameters start_up() {
   for (;;) {
     io::prompt(" Dipoles over ground plane? ");
     p.ground = plot::yes() ? 1 : 0;
-    if (p.ground == 0 || 4 * p.NM <= TABLE_CAPACITY) break;
-    io::reject(lu, "ground answer",
-               "over ground the table of 4 x " + std::to_string(p.NM) + " elements exceeds its " +
-                   std::to_string(TABLE_CAPACITY) + "; use at most " +
-                   std::to_string(TABLE_CAPACITY / 4) + " mutual points");
+    const std::string problem = p.ground == 0 ? "" : mc::engine::vee_ground_problem(p.NM);
+    if (problem.empty()) break;
+    io::reject(lu, "ground answer", problem);
   }
   p.C1 = {0, 0, 0};
   p.C2 = {0, 0, 0};
   if (p.ground == 1) {
     // Every point of both dipoles must stand above the ground plane.
     auto above_ground = [&p](const std::vector<float>& h) {
-      for (int i = 0; i < 2; ++i) {
-        const RVec C = {0.0f, 0.0f, h[i] * p.factor};
-        const float low = lowest_point(C, p.L, p.uA, p.uB);
-        if (!(low > 0.0f)) {
-          return "dipole " + std::to_string(i + 1) + " reaches z = " + io::free_real(low) +
-                 " m, at or below the ground plane; every point must lie above it";
-        }
-      }
-      return std::string();
+      return mc::engine::vee_heights_problem(h[0] * p.factor, h[1] * p.factor, p.L, p.uA, p.uB);
     };
     std::vector<float> h = io::ask_reals(lu, " Enter heights (1,2) ", 2, "heights", above_ground);
     io::write(io::LISTING_FILE, " Dipoles over ground");
@@ -142,7 +98,8 @@ Parameters start_up() {
 
 namespace {
 
-static_assert(TABLE_CAPACITY == MAXCUR, "the dialogue limits NS and NM by the loaded table");
+static_assert(TABLE_CAPACITY == mc::engine::TABLE_CAPACITY,
+              "the dialogue limits NS and NM by the table the model reads");
 
 using dialog::MAX_SEPARATIONS;
 
@@ -150,9 +107,9 @@ using dialog::MAX_SEPARATIONS;
 // impedances of the separations being computed.
 struct Sweep {
   std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
-  int N = 0;  // separations with a result, the points the plots get
-  std::array<cplx, MAX_SEPARATIONS> Z21{};
-  std::array<bool, MAX_SEPARATIONS> touching{};
+  int N = 0;                               // separations with a result, the points the plots get
+  std::array<float, MAX_SEPARATIONS> d{};  // centre distances, m
+  std::array<mc::engine::VeeRow, MAX_SEPARATIONS> rows{};
 };
 
 // One self impedance line of the listing.
@@ -175,15 +132,8 @@ void console_then_listing(const io::Record& r) {
 
 // The coupling needs a positive real part of both terminations.
 void check_self_impedance(int dipole, cplx Z) {
-  if (Z.real() > 0.0f && std::isfinite(Z.real()) && std::isfinite(Z.imag())) return;
-  const bool finite = std::isfinite(Z.real()) && std::isfinite(Z.imag());
-  throw io::Error("the self impedance of dipole " + std::to_string(dipole) + " is " +
-                  io::free_real(Z.real()) + (Z.imag() < 0 ? " - j" : " + j") +
-                  io::free_real(std::fabs(Z.imag())) +
-                  " ohm; coupling and input impedance need a positive self resistance " +
-                  (finite ? "(more points in self integrals, or a thinner wire, may help)"
-                          : "(a test point lies on the dipole's own current or on its "
-                            "image: over ground a dipole must stand clear of the plane)"));
+  const std::string problem = mc::engine::vee_self_problem(dipole, Z);
+  if (!problem.empty()) throw io::Error(problem);
 }
 
 // The sweep count of start, stop, step; 0 or less is an empty sweep. A zero
@@ -279,71 +229,46 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
   return line;
 }
 
-// The row of separation i: the two-port reduced to the coupling and the
-// input impedance, kept in the sweep arrays when it has a result.
-io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, const Z2x2& Zself,
-                     cplx ZL1, cplx ZL2, Sweep& sweep) {
+// The row of separation i, kept in the sweep arrays when it has a result.
+io::Record sweep_row(const RadialLine& line, int i, const mc::engine::VeeRow& r, Sweep& sweep) {
   const float R = separation(line, i);
-  if (touching) {
-    const char* note = "  no result: the elements touch or overlap";
+  if (r.note != mc::Note::NONE) {
+    const std::string note = std::string("  ") + mc::note_text(r.note);
     csv_row(line, R, {}, note);
     return io::Record().fixed(R, 9, 3).lit(note);
   }
-  Z2x2 Z = Zself;
-  Z[1] = Z21;
-  Z[2] = Z21;
-  float coupling;
-  cplx Zin;
-  ZRES(Z, ZL1, ZL2, coupling, Zin);
-  const char* note = nullptr;
-  if (!(std::isfinite(Z21.real()) && std::isfinite(Z21.imag()))) {
-    // Apart, yet beyond what single precision can integrate (a separation
-    // of 10^30, say): no number, and no point for the plots.
-    note = "  no result: the impedance is not finite";
-  } else if (!std::isfinite(coupling) || !std::isfinite(Zin.real()) || !std::isfinite(Zin.imag())) {
-    note = "  no result: the coupling is not finite";
-  }
-  if (note) {
-    csv_row(line, R, {}, note);
-    return io::Record().fixed(R, 9, 3).lit(note);
-  }
-  const float R11 = Zself[0].real();
   const int k = sweep.N++;
   sweep.R[k] = R;
-  sweep.coupling[k] = coupling;
-  sweep.resistance[k] = Z21.real() / R11;
-  sweep.reactance[k] = Z21.imag() / R11;
-  csv_row(line, R,
-          {{sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], Zin.real(), Zin.imag()}},
-          "");
+  sweep.coupling[k] = r.coupling;
+  sweep.resistance[k] = r.z21_r11.real();
+  sweep.reactance[k] = r.z21_r11.imag();
+  csv_row(
+      line, R,
+      {{sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], r.zin.real(), r.zin.imag()}},
+      "");
   return io::Record()
       .fixed(R, 9, 3)
-      .fixed(coupling, 11, 3)
+      .fixed(r.coupling, 11, 3)
       .sci(sweep.resistance[k], 13, 4)
       .sci(sweep.reactance[k], 12, 4)
-      .sci(Zin.real(), 13, 4)
-      .sci(Zin.imag(), 12, 4);
+      .sci(r.zin.real(), 13, 4)
+      .sci(r.zin.imag(), 12, 4);
 }
 
 // The separations of the line on all threads; each row is written as soon
 // as it and every row before it are computed, so a long sweep shows its
 // progress.
-void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cplx ZL1, cplx ZL2,
+void sweep_rows(const RadialLine& line, int N, bool list, cplx Z11, cplx Z22,
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.N = 0;
   cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
-  threads.run(
-      N,
-      [&](int n) {
-        sweep.touching[n] = separation_touches(line, n + 1);
-        if (!sweep.touching[n]) sweep.Z21[n] = separation_impedance(line, n + 1);
-      },
-      [&](int n) {
-        const io::Record row =
-            sweep_row(line, n + 1, sweep.touching[n], sweep.Z21[n], Zself, ZL1, ZL2, sweep);
-        if (list) listing_then_console(row);
-        progress.advance();
-      });
+  for (int n = 0; n < N; ++n) sweep.d[n] = distance_m(line, separation(line, n + 1));
+  mc::engine::vee_rows(line, loaded_table(), Z11, Z22, sweep.d.data(), std::max(N, 0),
+                       sweep.rows.data(), threads, [&](int n) {
+                         const io::Record row = sweep_row(line, n + 1, sweep.rows[n], sweep);
+                         if (list) listing_then_console(row);
+                         progress.advance();
+                       });
 }
 
 // The plot offers after a sweep: each yes opens one rectangular plot
@@ -375,15 +300,13 @@ void run(core::Scheduler& threads) {
     set_up(p, Z11, Z22, threads);
   }
   warn_self_segments(p);
-  const Z2x2 Zself = {Z11, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), Z22};
-  const cplx ZL1 = std::conj(Z11), ZL2 = std::conj(Z22);
   static Sweep sweep;
   for (;;) {
     int N = 0;
     bool list = false;
     const RadialLine line = ask_radial_line(p, N, list);
     csv_sweep(line, p.units);
-    sweep_rows(line, N, list, Zself, ZL1, ZL2, threads, sweep);
+    sweep_rows(line, N, list, Z11, Z22, threads, sweep);
     plot_offers(sweep);
   }
 }

@@ -16,27 +16,37 @@ float distance_m(const RadialLine& line, float R) {
   return line.mode == 1 ? R * line.factor : line.lambda * R;
 }
 
-RVec dipole1_centre(const RadialLine& line, float R) {
+RVec centre_at(const RadialLine& line, float d) {
   const float angle = line.phi * core::DEG_TO_RAD;
-  const float d = distance_m(line, R);
   return {d * std::cos(angle), d * std::sin(angle), line.height};
 }
 
-bool separation_touches(const RadialLine& line, int i) {
-  return dipoles_touch(dipole1_centre(line, separation(line, i)), line.C2, line.L, line.a, line.uA,
-                       line.uB);
+RVec dipole1_centre(const RadialLine& line, float R) {
+  return centre_at(line, distance_m(line, R));
 }
 
-cplx separation_impedance(const RadialLine& line, int i) {
-  const RVec C1 = dipole1_centre(line, separation(line, i));
+bool distance_touches(const RadialLine& line, float d) {
+  return dipoles_touch(centre_at(line, d), line.C2, line.L, line.a, line.uA, line.uB);
+}
+
+bool separation_touches(const RadialLine& line, int i) {
+  return distance_touches(line, distance_m(line, separation(line, i)));
+}
+
+cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d) {
+  const RVec C1 = centre_at(line, d);
   cplx Z21;
-  VDIMUC(C1, line.L, line.L, line.uA, line.uB, line.NM, Z21);
+  VDIMUC(T, C1, line.L, line.L, line.uA, line.uB, line.NM, Z21);
   return Z21;
 }
 
-void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
-                         core::Scheduler& threads) {
-  threads.run(count, [&](int n) { Z21[n] = separation_impedance(line, first + n); });
+cplx separation_impedance(const RadialLine& line, const CurrentTable& T, int i) {
+  return distance_impedance(line, T, distance_m(line, separation(line, i)));
+}
+
+void compute_separations(const RadialLine& line, const CurrentTable& T, int first, int count,
+                         cplx* Z21, core::Scheduler& threads) {
+  threads.run(count, [&](int n) { Z21[n] = separation_impedance(line, T, first + n); });
 }
 
 }  // namespace mcvee

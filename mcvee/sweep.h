@@ -29,21 +29,28 @@ float separation(const RadialLine& line, int i);
 // The centre distance in metres of the separation R as entered.
 float distance_m(const RadialLine& line, float R);
 
+// Centre of dipole 1 at the centre distance d (m) along the line.
+RVec centre_at(const RadialLine& line, float d);
+
 // Centre of dipole 1 at the separation R as entered.
 RVec dipole1_centre(const RadialLine& line, float R);
 
-// True when dipole 1 at separation i (from 1) touches or overlaps dipole 2.
+// True when dipole 1 at the centre distance d (m), or at separation i (from
+// 1), touches or overlaps dipole 2.
+bool distance_touches(const RadialLine& line, float d);
 bool separation_touches(const RadialLine& line, int i);
 
-// Z21 of separation i (from 1) against the table loaded by CURCOM; reads
-// the table only, so separations may be computed side by side.
-cplx separation_impedance(const RadialLine& line, int i);
+// Z21 at the centre distance d (m), or at separation i (from 1), against
+// the table T of dipole 2; reads the table only, so separations may be
+// computed side by side.
+cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d);
+cplx separation_impedance(const RadialLine& line, const CurrentTable& T, int i);
 
 // Z21 of the separations first, first + 1, ..., first + count - 1 into
 // Z21[0 .. count - 1], on the scheduler's threads; each separation is
 // computed whole by one thread, so the values do not depend on the count.
 // The table must not change during the call.
-void compute_separations(const RadialLine& line, int first, int count, cplx* Z21,
-                         core::Scheduler& threads);
+void compute_separations(const RadialLine& line, const CurrentTable& T, int first, int count,
+                         cplx* Z21, core::Scheduler& threads);
 
 }  // namespace mcvee

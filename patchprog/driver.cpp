@@ -1,8 +1,8 @@
 // The patch-program driver.
 #include "patchprog/driver.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,8 +49,6 @@ struct Sweep {
   std::array<SweepPoint, MAX_SEPARATIONS> points{};
 };
 
-std::string number(float v) { return io::trimmed(io::free_real(v)); }
-
 // Banner, input mode, the element's parameters, G and the listing header.
 Session start_up(const Element& e) {
   plot::start_program_state();
@@ -77,15 +75,8 @@ Session start_up(const Element& e) {
   s.lambda_cm = core::C_CM / s.f;
   s.unit_factor = unit.factor;
   s.G = e.self_term(s.cm, s.f);
-  if (!(std::isfinite(s.G) && s.G > 0.0f)) {
-    std::string sizes;
-    for (int n = 0; n < e.size_count; ++n) {
-      sizes += e.size_names[n] + " " + number(s.cm[n]) + " cm, ";
-    }
-    throw io::Error("the self-conductance G of one element is " + number(s.G) + " for " + sizes +
-                    "frequency " + number(s.f) +
-                    " GHz; it must be finite and greater than 0, so no coupling can be computed");
-  }
+  const std::string problem = mc::engine::conductance_problem(e, s.cm, s.f, s.G);
+  if (!problem.empty()) throw io::Error(problem);
   const cplx G(s.G, 0.0f);
   session.Y = {G, cplx(0.0f, 0.0f), cplx(0.0f, 0.0f), G};
 
@@ -110,8 +101,12 @@ int ask_radial_line(Session& session, bool& list) {
   io::write(io::CONSOLE, " E plane along X axis");
   s.phi = io::ask_real(lu, " Enter Phi ", "angle of the radial line");
   s.p = io::ask_real(lu, " Enter polarization: 0 linear, -1 RHC, +1 LHC ", "polarization");
-  s.Nint = io::ask_int(lu, " Enter points in integrals (101 max) ", "points in integrals",
-                       [](int n) { return dialog::point_count(n, 2); });
+  // More than the most stops the program, so only the least is an invalid
+  // answer here.
+  s.Nint =
+      io::ask_int(lu, " Enter points in integrals (101 max) ", "points in integrals", [](int n) {
+        return n > patch::MAX_POINTS ? std::string() : mc::engine::patch_points_problem(n);
+      });
   if (s.Nint > patch::MAX_POINTS) io::stop();
 
   int N = 0;
@@ -151,35 +146,26 @@ int ask_radial_line(Session& session, bool& list) {
   return N;
 }
 
-// The row of separation i from its computed point: the two-port reduced to
-// the coupling and Y21/Y11, kept in the sweep arrays when it has a result.
+// The row of separation i from its computed point, kept in the sweep
+// arrays when it has a result.
 io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep& sweep) {
   const float R = separation(session.s, i);
   io::Record row;
   row.fixed(R, 9, 3);
-  if (pt.touching) {
-    csv_row(session.s, R, {}, TOUCH_NOTE);
-    return row.lit(TOUCH_NOTE);
-  }
-  patch::Y2x2 Y = session.Y;
-  Y[1] = pt.y21;
-  Y[2] = pt.y21;
-  const cplx normalized = Y[1] / Y[0];
-  float gmag = 0.0f, gang = 0.0f, cpl = 0.0f, tph = 0.0f;
-  cplx yin;
-  patch::YRES(Y, Y[0], Y[3], gmag, gang, cpl, tph, yin);
-  if (!(std::isfinite(cpl) && std::isfinite(normalized.real()) &&
-        std::isfinite(normalized.imag()))) {
-    csv_row(session.s, R, {}, NOT_FINITE_NOTE);
-    return row.lit(NOT_FINITE_NOTE);
+  if (pt.note != mc::Note::NONE) {
+    const std::string note = std::string("  ") + mc::note_text(pt.note);
+    csv_row(session.s, R, {}, note);
+    return row.lit(note);
   }
   const int k = sweep.plotted++;
   sweep.R[k] = R;
-  sweep.coupling[k] = cpl;
-  sweep.re[k] = normalized.real();
-  sweep.im[k] = normalized.imag();
-  csv_row(session.s, R, {{cpl, normalized.real(), normalized.imag()}}, "");
-  return row.fixed(cpl, 11, 3).sci(normalized.real(), 14, 3).sci(normalized.imag(), 14, 3);
+  sweep.coupling[k] = pt.coupling;
+  sweep.re[k] = pt.normalized.real();
+  sweep.im[k] = pt.normalized.imag();
+  csv_row(session.s, R, {{pt.coupling, pt.normalized.real(), pt.normalized.imag()}}, "");
+  return row.fixed(pt.coupling, 11, 3)
+      .sci(pt.normalized.real(), 14, 3)
+      .sci(pt.normalized.imag(), 14, 3);
 }
 
 // The separations of the line on all threads; each row is written as soon
@@ -188,16 +174,17 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
                 core::Scheduler& threads, Sweep& sweep) {
   sweep.plotted = 0;
   cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
-  threads.run(
-      N, [&](int n) { sweep.points[n] = sweep_point(e, session.s, n + 1); },
-      [&](int n) {
-        const io::Record row = sweep_row(session, n + 1, sweep.points[n], sweep);
-        if (list) {
-          io::write(io::LISTING_FILE, row);
-          io::write(io::CONSOLE, row);
-        }
-        progress.advance();
-      });
+  std::array<float, MAX_SEPARATIONS> d;
+  for (int n = 0; n < N; ++n) d[n] = distance_cm(session.s, separation(session.s, n + 1));
+  mc::engine::patch_rows(e, session.s, d.data(), std::max(N, 0), sweep.points.data(), threads,
+                         [&](int n) {
+                           const io::Record row = sweep_row(session, n + 1, sweep.points[n], sweep);
+                           if (list) {
+                             io::write(io::LISTING_FILE, row);
+                             io::write(io::CONSOLE, row);
+                           }
+                           progress.advance();
+                         });
 }
 
 void plot_offers(const Sweep& sweep) {
@@ -214,25 +201,6 @@ void plot_offers(const Sweep& sweep) {
 
 }  // namespace
 
-Element table_element(const TableElement& t) {
-  Element e;
-  e.banner = t.banner;
-  e.size_count = 1;
-  e.size_prompts = {t.size_prompt, ""};
-  e.size_names = {t.size_name, ""};
-  e.listing_file = t.listing_file;
-  e.listing_title = t.listing_title;
-  e.size_labels = {t.size_label, ""};
-  e.check_self = [f = t.rt_problem](const Sizes& cm, float freq) { return f(cm[0], freq); };
-  e.self_term = [f = t.self_term](const Sizes& cm, float freq) {
-    return f(cm[0] / (core::C_CM / freq));
-  };
-  e.mutual = [f = t.mutual](const Sizes& cm, float, float freq, float x, float y, int Nint,
-                            float p) { return f(cm[0], cm[0], freq, x, y, Nint, p); };
-  e.touch = [f = t.meet](const Sizes& cm, float x, float y) { return f(cm[0], x, y); };
-  return e;
-}
-
 float separation(const SweepSetup& s, int i) {
   return static_cast<float>(i - 1) * s.step + s.start;
 }
@@ -244,18 +212,14 @@ float distance_cm(const SweepSetup& s, float R) {
 }
 
 SweepPoint sweep_point(const Element& e, const SweepSetup& s, int i) {
-  const float d = distance_cm(s, separation(s, i));
-  const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
-  const float y = d * std::sin(s.phi * core::DEG_TO_RAD);
-  SweepPoint out;
-  out.touching = e.touch && e.touch(s.cm, x, y);
-  if (!out.touching) out.y21 = e.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
-  return out;
+  return mc::engine::patch_row(e, s, distance_cm(s, separation(s, i)));
 }
 
 void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, SweepPoint* out,
                    core::Scheduler& threads) {
-  threads.run(count, [&](int n) { out[n] = sweep_point(e, s, first + n); });
+  std::vector<float> d(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) d[n] = distance_cm(s, separation(s, first + n));
+  mc::engine::patch_rows(e, s, d.data(), count, out, threads);
 }
 
 void run_patch_program(const Element& e) {

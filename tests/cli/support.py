@@ -12,9 +12,14 @@ import subprocess
 import sys
 import tempfile
 
-# The test is started as: python3 test.py BUILD_DIR SOURCE_DIR [unittest args]
-BUILD = os.path.abspath(sys.argv.pop(1))
-SOURCE = os.path.abspath(sys.argv.pop(1))
+# The test is started as: python3 test.py BUILD_DIR SOURCE_DIR [unittest args],
+# or under pytest with the two folders in MC_BUILD_DIR and MC_SOURCE_DIR.
+if "MC_BUILD_DIR" in os.environ:
+    BUILD = os.path.abspath(os.environ["MC_BUILD_DIR"])
+    SOURCE = os.path.abspath(os.environ["MC_SOURCE_DIR"])
+else:
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    SOURCE = os.path.abspath(sys.argv.pop(1))
 
 SKIP = 77  # the exit status CTest counts as skipped
 

@@ -128,7 +128,7 @@ void check_record(const std::string& got, const Expect& e, const std::string& wh
   const Row& r = e.row;
   EXPECT_EQ(got.substr(0, 9), io::fixed(r.R, 9, 3));
   if (r.touching) {
-    EXPECT_EQ(got.substr(9), patchprog::TOUCH_NOTE);
+    EXPECT_EQ(got.substr(9), "  no result: the elements touch or overlap");
     return;
   }
   ASSERT_EQ(got.size(), 48u);

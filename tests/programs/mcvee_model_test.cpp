@@ -213,7 +213,7 @@ TEST_F(McveeModel, OneElementGivesTheFieldsOfAShortDipole) {
   mcvee::CURCOM(io::CURRENT_FILE);
   for (const RVec& R : {RVec{0.05f, 0.02f, -0.03f}, RVec{0.4f, 0.1f, 0.3f}, RVec{3, -2, 4}}) {
     CVec E, H;
-    mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
+    mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
     const double x[3] = {R[0], R[1], R[2]};
     cd Ew[3], Hw[3];
     hertzian(p, x, k, Ew, Hw);
@@ -237,24 +237,24 @@ TEST_F(McveeModel, VisibilityAndOffset) {
   const RVec R = {0.3f, 0.2f, 0.1f};
   CVec E, H;
   load(RVec{0, 0, 0.5f}, 0.5f, X_PLUS, X_MINUS, 2, false);
-  mcvee::NFPATR(RVec{0, 0, 0}, hide_all, nullptr, R, E, H);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, hide_all, nullptr, R, E, H);
   EXPECT_EQ(E, (CVec{}));
   EXPECT_EQ(H, (CVec{}));
 
   // Hiding the outer element of arm B leaves the field of the other three,
   // i.e. the full field less that of a one-element table.
   CVec Eall, Hall;
-  mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, Eall, Hall);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, Eall, Hall);
   const RVec outerB = mcvee::CURRENP.P[3];
   const CVec Jb = mcvee::CURRENJ.J[3];
-  mcvee::NFPATR(RVec{0, 0, 0}, hide_at, &outerB, R, E, H);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, hide_at, &outerB, R, E, H);
   io::write_direct(io::CURRENT_FILE, 1, record({1u, 1u, bits(mcvee::CURRENP.AK)}));
   io::write_direct(
       io::CURRENT_FILE, 2,
       record({bits(outerB[0]), bits(outerB[1]), bits(outerB[2]), 0, 0, 0, 0, bits(Jb[0].real())}));
   mcvee::CURCOM(io::CURRENT_FILE);
   CVec Eone, Hone;
-  mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, Eone, Hone);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, Eone, Hone);
   for (int c = 0; c < 3; ++c) {
     EXPECT_LT(std::abs(E[c] + Eone[c] - Eall[c]), 1e-5f * std::abs(Eall[0]));
     EXPECT_LT(std::abs(H[c] + Hone[c] - Hall[c]), 1e-5f * std::abs(Hall[1]));
@@ -263,8 +263,9 @@ TEST_F(McveeModel, VisibilityAndOffset) {
   // An offset moves the sources: the same as moving the field point back.
   load(RVec{0, 0, 0.5f}, 0.5f, X_PLUS, X_MINUS, 2, false);
   CVec E2, H2;
-  mcvee::NFPATR(RVec{0.25f, 0.5f, -0.5f}, mcvee::BLOCKN, nullptr, R, E, H);
-  mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, RVec{0.05f, -0.3f, 0.6f}, E2, H2);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0.25f, 0.5f, -0.5f}, mcvee::BLOCKN, nullptr, R, E, H);
+  mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr,
+                RVec{0.05f, -0.3f, 0.6f}, E2, H2);
   for (int c = 0; c < 3; ++c) {
     EXPECT_LT(std::abs(E[c] - E2[c]), 1e-5f * std::abs(E2[0]));
     EXPECT_LT(std::abs(H[c] - H2[c]), 1e-5f * std::abs(H2[1]));
@@ -289,12 +290,12 @@ TEST_F(McveeModel, MagneticMomentsAreDualToElectricOnes) {
     io::write_direct(io::CURRENT_FILE, 1, record({1u, type, bits(k)}));
     io::write_direct(io::CURRENT_FILE, 2, record(rec));
     mcvee::CURCOM(io::CURRENT_FILE);
-    mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
+    mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
     CVec Efast;
-    mcvee::NFPATR_E(R, Efast);
+    mcvee::NFPATR_E(mcvee::loaded_table(), R, Efast);
     EXPECT_EQ(Efast, E) << "type " << type;
     CVec Epoints;
-    mcvee::table_electric_field(&R, 1, &Epoints);
+    mcvee::table_electric_field(mcvee::loaded_table(), &R, 1, &Epoints);
     for (int c = 0; c < 3; ++c) {
       if (type == 1) {
         EXPECT_LT(std::abs(Epoints[c] - E[c]), 1e-5f * std::abs(E[0])) << "type " << type;
@@ -326,8 +327,8 @@ TEST_F(McveeModel, ElectricOnlyPathMatchesTheFullEvaluationToTheBit) {
   for (int n = 0; n < 300; ++n) {
     const RVec R = {d(gen), d(gen), d(gen)};
     CVec E, H, Efast;
-    mcvee::NFPATR(RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
-    mcvee::NFPATR_E(R, Efast);
+    mcvee::NFPATR(mcvee::loaded_table(), RVec{0, 0, 0}, mcvee::BLOCKN, nullptr, R, E, H);
+    mcvee::NFPATR_E(mcvee::loaded_table(), R, Efast);
     for (int c = 0; c < 3; ++c) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(E[c]), std::bit_cast<std::uint64_t>(Efast[c]))
           << "point " << n << " component " << c;
@@ -388,17 +389,17 @@ TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
     const int m = static_cast<int>(R.size());
     field::use_kernel_isa(field::Isa::SCALAR);
     std::vector<CVec> E(R.size()), Eisa(R.size());
-    mcvee::table_electric_field(R.data(), m, E.data());
+    mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, E.data());
     for (int j = 0; j < m; ++j) {
       CVec want;
-      mcvee::NFPATR_E(R[j], want);
+      mcvee::NFPATR_E(mcvee::loaded_table(), R[j], want);
       expect_close_field(R[j], E[j], want,
                          "tilt " + std::to_string(t.tilt_deg) + ", point " + std::to_string(j));
     }
     for (field::Isa isa : field::ALL_ISAS) {
       if (!field::isa_available(isa)) continue;
       field::use_kernel_isa(isa);
-      mcvee::table_electric_field(R.data(), m, Eisa.data());
+      mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, Eisa.data());
       for (int j = 0; j < m; ++j) {
         for (int c = 0; c < 3; ++c) {
           ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
@@ -464,7 +465,7 @@ TEST_F(McveeModel, MutualImpedanceAndCouplingOfStraightDipoles) {
   for (const Case& c : cases) {
     load(RVec{0, 0, 0}, 0.5f, X_PLUS, X_MINUS, c.N, false);
     cplx Z21;
-    mcvee::VDIMUC(c.C1, 0.5f, 0.5f, X_PLUS, X_MINUS, c.N, Z21);
+    mcvee::VDIMUC(mcvee::loaded_table(), c.C1, 0.5f, 0.5f, X_PLUS, X_MINUS, c.N, Z21);
     EXPECT_NEAR(Z21.real(), c.R21, 0.006) << c.name;
     EXPECT_NEAR(Z21.imag(), c.X21, 0.006) << c.name;
     const cplx Z11(73.1f, 40.6f);
@@ -483,7 +484,8 @@ TEST_F(McveeModel, MutualImpedanceAgreesWithTheSinusoidalFilament) {
   for (const Case& c : {Case{0, 0.25}, Case{0, 0.5}, Case{0, 0.7071068}, Case{1.0, 0},
                         Case{0.3, 0.4}, Case{0.6, 0.1}}) {
     cplx Z21;
-    mcvee::VDIMUC(RVec{float(c.dx), 0.0f, float(c.rho)}, 0.5f, 0.5f, X_PLUS, X_MINUS, 100, Z21);
+    mcvee::VDIMUC(mcvee::loaded_table(), RVec{float(c.dx), 0.0f, float(c.rho)}, 0.5f, 0.5f, X_PLUS,
+                  X_MINUS, 100, Z21);
     const cd want = filament_mutual(c.dx, c.rho);
     EXPECT_LT(std::abs(cd(Z21) - want), 0.003)
         << c.dx << "," << c.rho << ": " << Z21 << " vs " << want;
@@ -498,9 +500,9 @@ TEST_F(McveeModel, MutualImpedanceOfTiltedVeesIsReciprocal) {
   const RVec C1 = {0.2f, 0.3f, 0.1f}, C2 = {0, 0, 0};
   cplx Z12, Z21;
   load(C2, 0.5f, uA, uB, 30, false);
-  mcvee::VDIMUC(C1, 0.5f, 0.5f, uA, uB, 30, Z21);
+  mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, uA, uB, 30, Z21);
   load(C1, 0.5f, uA, uB, 30, false);
-  mcvee::VDIMUC(C2, 0.5f, 0.5f, uA, uB, 30, Z12);
+  mcvee::VDIMUC(mcvee::loaded_table(), C2, 0.5f, 0.5f, uA, uB, 30, Z12);
   EXPECT_LT(std::abs(Z12 - Z21), 1e-4f * std::abs(Z21));
   EXPECT_GT(std::abs(Z21), 1.0f);
 }
@@ -512,12 +514,12 @@ TEST_F(McveeModel, MutualImpedanceOverGroundIncludesTheImage) {
   const RVec C1 = {0, 0.5f, 0.25f}, C2 = {0, 0, 0.25f};
   cplx direct, mirrored, both;
   load(C2, 0.5f, X_PLUS, X_MINUS, 20, false);
-  mcvee::VDIMUC(C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, direct);
+  mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, direct);
   load(RVec{0, 0, -0.25f}, 0.5f, X_PLUS, X_MINUS, 20, false);
-  mcvee::VDIMUC(C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, mirrored);
+  mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, mirrored);
   load(C2, 0.5f, X_PLUS, X_MINUS, 20, true);
   EXPECT_EQ(mcvee::CURRENP.N, 80);
-  mcvee::VDIMUC(C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, both);
+  mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, X_PLUS, X_MINUS, 20, both);
   EXPECT_LT(std::abs(both - (direct - mirrored)), 1e-4f * std::abs(direct));
 }
 
@@ -555,8 +557,8 @@ TEST_F(McveeModel, KernelIntegralAgreesWithThePlainOne) {
     const RVec uA = {std::cos(t), 0.0f, -std::sin(t)}, uB = {-std::cos(t), 0.0f, -std::sin(t)};
     load(c.C2, 0.5f, uA, uB, c.table_N, c.image);
     cplx plain, grouped;
-    mcvee::VDIMUC_PLAIN(c.C1, 0.5f, 0.5f, uA, uB, c.N, plain);
-    mcvee::VDIMUC(c.C1, 0.5f, 0.5f, uA, uB, c.N, grouped);
+    mcvee::VDIMUC_PLAIN(mcvee::loaded_table(), c.C1, 0.5f, 0.5f, uA, uB, c.N, plain);
+    mcvee::VDIMUC(mcvee::loaded_table(), c.C1, 0.5f, 0.5f, uA, uB, c.N, grouped);
     const bool finite = std::isfinite(plain.real()) && std::isfinite(plain.imag());
     EXPECT_EQ(finite, c.C1 != c.C2) << c.name;
     if (!finite) {

@@ -91,8 +91,9 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
     core::Scheduler scheduler(threads);
     std::vector<cplx> Z(COUNT, cplx(-7.0f, -7.0f));
     for (int first = 1; first <= COUNT; first += block) {
-      mcvee::compute_separations(line_, first, std::min(block, COUNT - first + 1),
-                                 Z.data() + (first - 1), scheduler);
+      mcvee::compute_separations(line_, mcvee::loaded_table(), first,
+                                 std::min(block, COUNT - first + 1), Z.data() + (first - 1),
+                                 scheduler);
     }
     return Z;
   }
@@ -112,8 +113,8 @@ TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
     const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
                      c.height1};
     cplx Z, plain;
-    mcvee::VDIMUC(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
-    mcvee::VDIMUC_PLAIN(C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, plain);
+    mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
+    mcvee::VDIMUC_PLAIN(mcvee::loaded_table(), C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, plain);
     if (i == 1 && c.height1 == c.height2) continue;  // see below
     ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
     ASSERT_LT(std::abs(Z - plain), 2e-5f * std::abs(plain)) << "separation " << i;
