@@ -45,7 +45,7 @@ Parameters start_up() {
 
   io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
   io::prompt(" Enter input: 0 keyboard, 1 file ");
-  if (io::read_int(io::KEYBOARD, "the input choice") == 1) {
+  if (io::read_int(io::KEYBOARD, "input choice") == 1) {
     std::string name = io::trimmed(io::read_text(io::KEYBOARD, 40, "the parameter file name"));
     io::open_input(io::PARAMETER_FILE, name);
     INPUTL.LUIN = io::PARAMETER_FILE;

@@ -53,7 +53,7 @@ Session start_up(const Element& e) {
   plot::start_program_state();
   io::write(io::CONSOLE, e.banner);
   io::prompt(" Input: 0 keyboard, 1 file ");
-  if (io::read_int(io::KEYBOARD, "input: 0 keyboard, 1 file") == 1) {
+  if (io::read_int(io::KEYBOARD, "input choice") == 1) {
     io::prompt(" Enter file ");
     const std::string name = io::read_text(io::KEYBOARD, 40, "parameter file name");
     io::open_input(io::PARAMETER_FILE, io::trimmed(name));
