@@ -110,14 +110,11 @@ struct Direct {
 struct Console {
   std::ostream* test = nullptr;  // a test's console; standard output when null
   bool failed = false;
-  // What was written since the last line end: the question waiting for its
-  // answer, written again when a typed answer cannot be read.
-  std::string line;
+  // The last prompt, while it waits for its answer: written again when a
+  // typed answer cannot be read. A record on the console or a line read
+  // from the keyboard ends the wait.
+  std::string question;
 };
-
-// A question is a short prompt; more than this on one console line is no
-// question to repeat.
-constexpr std::size_t QUESTION_LIMIT = 1024;
 
 struct Layer {
   Console console;
@@ -232,6 +229,7 @@ std::string next_line(int unit, std::string_view what) {
                 (in.line > 0 ? " (after line " + std::to_string(in.line) + ")" : ""));
   }
   ++in.line;
+  if (unit == KEYBOARD) layer().console.question.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > static_cast<std::size_t>(MAX_LINE)) {
     throw failed("line " + std::to_string(in.line) + " is too long (more than " +
@@ -308,13 +306,6 @@ void write_console(std::string_view bytes) {
     c.failed = true;
     throw Error("cannot write to the console (standard output): " + reason(err));
   }
-  const std::size_t end = bytes.rfind('\n');
-  if (end == std::string_view::npos) {
-    c.line.append(bytes);
-  } else {
-    c.line.assign(bytes.substr(end + 1));
-  }
-  if (c.line.size() > QUESTION_LIMIT) c.line.clear();
 }
 
 // Writes what a file has gathered; a failure is reported with its reason.
@@ -555,6 +546,7 @@ void write(int unit, std::string_view record) {
   std::string r(record);
   r += "\r\n";
   write_raw(unit, r);
+  if (unit == CONSOLE) layer().console.question.clear();
 }
 
 void write_free(int unit, std::string_view item) {
@@ -563,7 +555,10 @@ void write_free(int unit, std::string_view item) {
   write(unit, r);
 }
 
-void prompt(std::string_view t) { write_raw(CONSOLE, t); }
+void prompt(std::string_view t) {
+  write_raw(CONSOLE, t);
+  layer().console.question = t;
+}
 
 void put(int unit, std::string_view bytes) { write_raw(unit, bytes); }
 
@@ -624,6 +619,7 @@ template <class T, class Parse>
 std::vector<T> read_values(int unit, int count, std::string_view what, std::string_view expected,
                            Parse parse) {
   std::vector<T> values(static_cast<std::size_t>(std::max(count, 0)));
+  const std::string question = layer().console.question;
   for (;;) {
     std::optional<std::string> bad;
     int found = 0;
@@ -652,7 +648,6 @@ std::vector<T> read_values(int unit, int count, std::string_view what, std::stri
                   std::to_string(input(unit).line) + ": " + problem);
     }
     // A typo at the keyboard costs one more try, not the session.
-    const std::string question = layer().console.line;
     write(CONSOLE, " Invalid " + std::string(what) + ": " + problem);
     prompt(question);
   }

@@ -150,8 +150,8 @@ void open_input(int unit, const std::string& name);
 // on the last line are skipped. `what` names the answer in an error report.
 // An item that is not the number wanted ends the run with the error report
 // when it comes from a file; at the keyboard one line says what is wrong,
-// the question waiting on the console line is written again, and the read
-// starts over on the next line.
+// the question (the last prompt, when nothing has been written or read
+// since) is written again, and the read starts over on the next line.
 std::vector<float> read_reals(int unit, int count, std::string_view what);
 std::vector<int> read_ints(int unit, int count, std::string_view what);
 float read_real(int unit, std::string_view what);

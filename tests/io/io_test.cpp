@@ -154,8 +154,8 @@ TEST_F(IoTest, ReadErrorsNameWhatWhereAndTheText) {
 }
 
 // At the keyboard an answer that is not the numbers wanted is asked again:
-// one line says what is wrong, the question waiting on the console line is
-// written again, and the read starts over on the next line.
+// one line says what is wrong, the last prompt is written again, and the
+// read starts over on the next line.
 TEST_F(IoTest, TypoAtTheKeyboardIsAskedAgain) {
   struct Case {
     std::string typed;
@@ -186,6 +186,16 @@ TEST_F(IoTest, TypoAtTheKeyboardIsAskedAgain) {
         << c.typed;
     EXPECT_EQ(testsupport::crlf(c.console), console_.str()) << c.typed;
   }
+  // A read that follows an answered prompt has no question of its own to
+  // repeat.
+  console_.str("");
+  io::set_console(&console_);
+  keyboard("1\nx\n2\n");
+  io::prompt(" Enter units ");
+  EXPECT_EQ(1, io::read_int(io::KEYBOARD, "units code"));
+  EXPECT_EQ(2, io::read_int(io::KEYBOARD, "pen number"));
+  EXPECT_EQ(testsupport::crlf(" Enter units  Invalid pen number: \"x\" is not a whole number\n"),
+            console_.str());
   // A whole number is wanted: "2.5" is asked again; the input ending is no
   // typo and ends the read.
   console_.str("");
