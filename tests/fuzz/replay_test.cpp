@@ -33,67 +33,39 @@ constexpr std::uintmax_t FILE_LIMIT = 4u << 20;
 constexpr rlim_t HARD_FILE_LIMIT = 64u << 20;
 constexpr auto TIME_LIMIT = std::chrono::seconds(30);
 
-struct Case {
-  std::string program, mode, path;
+// The inputs of one program and mode, found when the test runs, so that a
+// new input needs no rebuild.
+struct Target {
+  std::string program, mode;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.program << " " << c.mode << " " << fs::path(c.path).filename().string();
-}
+void PrintTo(const Target& t, std::ostream* os) { *os << t.program << " " << t.mode; }
 
-std::vector<Case> corpus() {
-  std::vector<Case> cases;
-  const fs::path root = fs::path(MC_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
-  for (const char* program : {"mcvee", "mcrect", "mcsqr", "mccirc"}) {
-    for (const char* mode : {"keyboard", "file"}) {
-      const fs::path folder = root / program / mode;
-      std::error_code ec;
-      std::vector<std::string> files;
-      for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
-      }
-      std::sort(files.begin(), files.end());
-      for (const auto& f : files) cases.push_back({program, mode, f});
-    }
+std::vector<std::string> inputs_of(const Target& t) {
+  const fs::path folder =
+      fs::path(MC_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / t.program / t.mode;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
   }
-  return cases;
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.program + "_" + info.param.mode + "_" +
-                     fs::path(info.param.path).filename().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-class Replay : public ::testing::TestWithParam<Case> {};
-
-TEST(Corpus, HoldsEveryProgramAndMode) {
-  const auto cases = corpus();
-  for (const char* program : {"mcvee", "mcrect", "mcsqr", "mccirc"}) {
-    for (const char* mode : {"keyboard", "file"}) {
-      EXPECT_TRUE(
-          std::any_of(cases.begin(), cases.end(),
-                      [&](const Case& c) { return c.program == program && c.mode == mode; }))
-          << program << " " << mode;
-    }
-  }
-}
-
-TEST_P(Replay, EndsInOrderWithBoundedFiles) {
-  const Case& c = GetParam();
+// Runs one input; failures name it.
+void replay(const Target& t, const std::string& path) {
+  SCOPED_TRACE(path);
   const std::string dir = testsupport::make_temp_dir("replay");
   const std::string side = testsupport::make_temp_dir("replay-side");
-  const std::string answers = testsupport::read_file(c.path);
-  if (c.mode == "file") {
+  const std::string answers = testsupport::read_file(path);
+  if (t.mode == "file") {
     testsupport::write_file(dir + "/p.par", answers);
     testsupport::write_file(side + "/stdin", "1\np.par\n");
   } else {
     testsupport::write_file(side + "/stdin", answers);
   }
-  const std::string exe = testsupport::exe_path(c.program);
+  const std::string exe = testsupport::exe_path(t.program);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -123,23 +95,38 @@ TEST_P(Replay, EndsInOrderWithBoundedFiles) {
   if (done == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &st, 0);
-    FAIL() << c.path << ": still running after " << TIME_LIMIT.count() << " s";
+    FAIL() << "still running after " << TIME_LIMIT.count() << " s";
   }
   const std::string err = testsupport::read_file(side + "/stderr");
-  ASSERT_TRUE(WIFEXITED(st)) << c.path << ": ended by signal " << WTERMSIG(st) << "\n" << err;
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st) << "\n" << err;
   const int status = WEXITSTATUS(st);
-  EXPECT_TRUE(status == 0 || status == 2) << c.path << ": status " << status << "\n" << err;
+  EXPECT_TRUE(status == 0 || status == 2) << "status " << status << "\n" << err;
   for (const char* report : {"Sanitizer", "runtime error"}) {
-    EXPECT_EQ(std::string::npos, err.find(report)) << c.path << "\n" << err;
+    EXPECT_EQ(std::string::npos, err.find(report)) << err;
   }
   for (const std::string& folder : {dir, side}) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
-      EXPECT_LE(entry.file_size(), FILE_LIMIT) << c.path << ": " << entry.path();
+      EXPECT_LE(entry.file_size(), FILE_LIMIT) << entry.path();
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, Replay, ::testing::ValuesIn(corpus()), case_name);
+class Replay : public ::testing::TestWithParam<Target> {};
+
+TEST_P(Replay, EveryInputEndsInOrderWithBoundedFiles) {
+  const auto inputs = inputs_of(GetParam());
+  ASSERT_FALSE(inputs.empty()) << "no inputs";
+  for (const std::string& path : inputs) replay(GetParam(), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Replay,
+                         ::testing::Values(Target{"mcvee", "keyboard"}, Target{"mcvee", "file"},
+                                           Target{"mcrect", "keyboard"}, Target{"mcrect", "file"},
+                                           Target{"mcsqr", "keyboard"}, Target{"mcsqr", "file"},
+                                           Target{"mccirc", "keyboard"}, Target{"mccirc", "file"}),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           return info.param.program + "_" + info.param.mode;
+                         });
 
 }  // namespace
