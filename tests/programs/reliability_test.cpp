@@ -180,7 +180,10 @@ TEST_F(Reliability, FullFileSystemKeepsTheListing) {
 // The program reports it and ends with status 2, not by SIGPIPE, and the
 // listing holds every row the console showed, whole.
 TEST_F(Reliability, ClosedConsolePipeKeepsTheRows) {
-  const std::string par = rect_session("0 3 0.5", "0.6,3.0,0.0025");  // 961 rows
+  // Two radial lines of 961 listed rows each: more than a pipe holds, so the
+  // program must wait for its reader whatever the pipe's size.
+  const std::string line = "0\n0\n3\n0.6,3.0,0.0025\n2\ny\nn\n";
+  const std::string par = "2\n3.06\n4.0\n4.8\n" + line + line + "0\n0\n3\n0,0,0\n";
   const std::string reference = reference_listing("mcrect", "1\nrun.par\n", par);
   write_file(dir_ + "/run.par", par);
   write_file(dir_ + "/.stdin", "1\nrun.par\n");
@@ -306,13 +309,20 @@ TEST_F(Reliability, UnwritableFolderIsReportedAsSuch) {
   ASSERT_EQ(0, chmod(dir_.c_str(), 0555));
   const bool root = geteuid() == 0;
   // Root writes anywhere; the program runs as nobody instead.
+  const auto as_nobody = [] {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(123);
+  };
   if (root) {
+    const std::string exe = testsupport::exe_path("mcvee");
+    const testsupport::Ended probe = testsupport::in_child([&] {
+      as_nobody();
+      return access(exe.c_str(), X_OK) == 0 ? 0 : 1;
+    });
+    if (probe.status != 0) GTEST_SKIP() << "nobody cannot run " << exe;
     ASSERT_EQ(0, chmod(side.c_str(), 0777));
   }
-  const auto r = testsupport::run_with(testsupport::exe_path("mcvee"), dir_, side, "0\n", [root] {
-    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-      _exit(123);
-    }
+  const auto r = testsupport::run_with(testsupport::exe_path("mcvee"), dir_, side, "0\n", [&] {
+    if (root) as_nobody();
   });
   chmod(dir_.c_str(), 0755);
   EXPECT_EQ(2, r.status);
