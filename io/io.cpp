@@ -1,18 +1,22 @@
 #include "io/io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <memory>
+#include <optional>
 
 namespace io {
 namespace {
@@ -25,33 +29,99 @@ std::string right(const std::string& s, int w) {
 }
 
 // ---------------------------------------------------------------------------
+// Text from the user in reports. A byte that is not printable is shown as
+// \xHH, so that a NUL cannot cut a report short and an escape code never
+// reaches the terminal; a quoted answer is cut to a readable length.
+
+constexpr std::size_t QUOTE_LIMIT = 40;
+
+std::string printable(std::string_view s) {
+  std::string r;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      r += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      r += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      r += hex;
+    }
+  }
+  return r;
+}
+
+std::string quote_text(std::string_view s) {
+  if (s.size() <= QUOTE_LIMIT) return "\"" + printable(s) + "\"";
+  return "\"" + printable(s.substr(0, QUOTE_LIMIT)) + "...\" (" + std::to_string(s.size()) +
+         " characters)";
+}
+
+// A file name as reports show it.
+std::string file_text(std::string_view name) { return "'" + printable(name) + "'"; }
+
+std::string reason(int err) { return std::strerror(err); }
+
+std::string stream_text(int unit) { return "(stream " + std::to_string(unit) + ")"; }
+
+// ---------------------------------------------------------------------------
 // Streams.
 
+// An output file. Records go through to the file as they are written, or,
+// when `gathered`, in blocks. After its first failure, which is reported with
+// the reason the system gave, the file takes nothing more.
 struct Output {
-  std::ofstream file;
+  int fd = -1;
   std::string name;
+  bool gathered = false;
+  std::string pending;
+  bool failed = false;
 };
 
+// Size of the blocks in which a gathered file is written.
+constexpr std::size_t BLOCK = std::size_t{1} << 16;
+
+// An input stream: a file, standard input, or a test's keyboard.
 struct Input {
-  std::istream* in = nullptr;
-  std::unique_ptr<std::ifstream> owned;
+  int fd = -1;
+  bool owned = false;              // the layer opened fd and closes it
+  std::istream* stream = nullptr;  // a test's keyboard, read instead of fd
   std::string name;
   int line = 0;
+  char buf[4096];
+  std::size_t at = 0, end = 0;
+  bool at_end = false;
+  int error = 0;  // errno of a read that failed
 };
 
+Input standard_input() {
+  Input in;
+  in.fd = STDIN_FILENO;
+  return in;
+}
+
 struct Direct {
-  std::fstream file;
+  int fd = -1;
   std::string name;
   int record_length = 0;
 };
 
+struct Console {
+  std::ostream* test = nullptr;  // a test's console; standard output when null
+  bool failed = false;
+  // The last prompt, while it waits for its answer: written again when a
+  // typed answer cannot be read. A record on the console or a line read
+  // from the keyboard ends the wait.
+  std::string question;
+};
+
 struct Layer {
-  std::ostream* console = &std::cout;
-  std::istream* keyboard = &std::cin;
+  Console console;
   std::map<int, Output> outputs;
   std::map<int, Input> inputs;
   std::map<int, Direct> directs;
-  Input keyboard_state;
+  Input keyboard = standard_input();
 };
 
 Layer& layer() {
@@ -59,33 +129,23 @@ Layer& layer() {
   return l;
 }
 
-std::string quote_text(std::string_view s) {
-  std::string q = "\"";
-  q += s;
-  q += "\"";
-  return q;
-}
-
 std::string stream_name(int unit) {
   Layer& l = layer();
   if (unit == KEYBOARD) return "the keyboard";
   if (unit == CONSOLE) return "the console";
   if (auto it = l.inputs.find(unit); it != l.inputs.end()) {
-    return (unit == PARAMETER_FILE ? "parameter file '" : "file '") + it->second.name + "'";
+    return (unit == PARAMETER_FILE ? "parameter file " : "file ") + file_text(it->second.name);
   }
   if (auto it = l.outputs.find(unit); it != l.outputs.end())
-    return "file '" + it->second.name + "'";
+    return "file " + file_text(it->second.name);
   if (auto it = l.directs.find(unit); it != l.directs.end())
-    return "file '" + it->second.name + "'";
+    return "file " + file_text(it->second.name);
   return "stream " + std::to_string(unit);
 }
 
 Input& input(int unit) {
   Layer& l = layer();
-  if (unit == KEYBOARD) {
-    l.keyboard_state.in = l.keyboard;
-    return l.keyboard_state;
-  }
+  if (unit == KEYBOARD) return l.keyboard;
   auto it = l.inputs.find(unit);
   if (it == l.inputs.end()) {
     throw Error("cannot read from stream " + std::to_string(unit) + ": no file is open on it");
@@ -93,51 +153,92 @@ Input& input(int unit) {
   return it->second;
 }
 
-void flush_console() { layer().console->flush(); }
+int open_file(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes all of `bytes`: 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The next byte of an input stream, or -1 at its end or when a read fails
+// (which sets `error`).
+int next_byte(Input& in) {
+  if (in.at < in.end) return static_cast<unsigned char>(in.buf[in.at++]);
+  if (in.at_end) return -1;
+  if (in.stream) {
+    char c;
+    if (in.stream->get(c)) return static_cast<unsigned char>(c);
+    in.at_end = true;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t n = ::read(in.fd, in.buf, sizeof in.buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) in.error = errno;
+      in.at_end = true;
+      return -1;
+    }
+    in.at = 0;
+    in.end = static_cast<std::size_t>(n);
+    return static_cast<unsigned char>(in.buf[in.at++]);
+  }
+}
 
 // Reads the next line of an input stream; CR LF and LF line ends are both
-// accepted. Running out of input is a failure of the read in progress.
+// accepted. Running out of input, a read that fails and a line longer than
+// MAX_LINE are failures of the read in progress.
 std::string next_line(int unit, std::string_view what) {
   Input& in = input(unit);
-  flush_console();
+  const auto failed = [&](const std::string& why) {
+    return Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ": " + why);
+  };
+  const std::size_t most = static_cast<std::size_t>(MAX_LINE) + 1;  // room for a CR
   std::string line;
-  if (!std::getline(*in.in, line)) {
+  bool any = false;
+  for (;;) {
+    const int c = next_byte(in);
+    if (c < 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() == most) {
+      throw failed("line " + std::to_string(in.line + 1) + " is too long (more than " +
+                   std::to_string(MAX_LINE) + " characters)");
+    }
+    line += static_cast<char>(c);
+  }
+  if (!any) {
+    if (in.error != 0) throw failed(reason(in.error));
     throw Error("end of " + stream_name(unit) + (unit == KEYBOARD ? " input" : "") +
                 " reached while reading " + std::string(what) +
                 (in.line > 0 ? " (after line " + std::to_string(in.line) + ")" : ""));
   }
   ++in.line;
+  if (unit == KEYBOARD) layer().console.question.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > static_cast<std::size_t>(MAX_LINE)) {
+    throw failed("line " + std::to_string(in.line) + " is too long (more than " +
+                 std::to_string(MAX_LINE) + " characters)");
+  }
   return line;
 }
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
-
-// Collects `count` free-form items, starting on a new line; the rest of the
-// last line is skipped. Each item is handed to `take` as soon as it is found,
-// so a bad item is reported on its own line.
-template <class Take>
-void read_items(int unit, int count, std::string_view what, Take take) {
-  int found = 0;
-  while (found < count) {
-    std::string line = next_line(unit, what);
-    std::size_t i = 0;
-    while (i < line.size() && found < count) {
-      while (i < line.size() && is_separator(line[i])) ++i;
-      std::size_t j = i;
-      while (j < line.size() && !is_separator(line[j])) ++j;
-      if (j > i) take(found++, line.substr(i, j - i));
-      i = j;
-    }
-  }
-}
-
-[[noreturn]] void unreadable(int unit, std::string_view what, const std::string& item,
-                             std::string_view expected) {
-  throw Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ", line " +
-              std::to_string(input(unit).line) + ": " + quote_text(item) + " is not " +
-              std::string(expected));
-}
 
 // A real as users write it: 1.5, .5, 5., 1e-3, 1.0D0, +2.
 bool parse_real(const std::string& item, float& value) {
@@ -190,38 +291,136 @@ bool parse_int(const std::string& item, int& value) {
   return true;
 }
 
+void write_console(std::string_view bytes) {
+  Console& c = layer().console;
+  if (c.failed) throw Error("cannot write to the console: an earlier write failed");
+  int err = 0;
+  if (c.test != nullptr) {
+    c.test->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    c.test->flush();
+    if (!*c.test) err = EIO;
+  } else {
+    err = write_all(STDOUT_FILENO, bytes);
+  }
+  if (err != 0) {
+    c.failed = true;
+    throw Error("cannot write to the console (standard output): " + reason(err));
+  }
+}
+
+// Writes what a file has gathered; a failure is reported with its reason.
+void flush_output(int unit, Output& out) {
+  const int err = write_all(out.fd, out.pending);
+  out.pending.clear();
+  if (err != 0) {
+    out.failed = true;
+    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) + ": " +
+                reason(err));
+  }
+}
+
 void write_raw(int unit, std::string_view bytes) {
-  Layer& l = layer();
   if (unit == CONSOLE) {
-    l.console->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    write_console(bytes);
     return;
   }
+  Layer& l = layer();
   auto it = l.outputs.find(unit);
   if (it == l.outputs.end()) {
     throw Error("cannot write to stream " + std::to_string(unit) + ": no file is open on it");
   }
-  it->second.file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!it->second.file) {
-    throw Error("cannot write to file '" + it->second.name + "' (disk full or not writable)");
+  Output& out = it->second;
+  if (out.failed) {
+    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) +
+                ": an earlier write failed");
   }
+  out.pending.append(bytes);
+  if (!out.gathered || out.pending.size() >= BLOCK) flush_output(unit, out);
 }
 
-// Closes everything; returns what went wrong finishing a file, "" if nothing.
-std::string close_all_quietly() {
+// Writes what is left of a file and closes it: "" or the report of what
+// failed. A file whose failure was reported already is only closed.
+std::string finish(int unit, Output& out) {
+  int err = out.failed ? 0 : write_all(out.fd, out.pending);
+  out.pending.clear();
+  if (::close(out.fd) != 0 && err == 0 && !out.failed) err = errno;
+  out.fd = -1;
+  if (err == 0) return "";
+  out.failed = true;
+  return "cannot finish writing file " + file_text(out.name) + " " + stream_text(unit) + ": " +
+         reason(err);
+}
+
+// Closes everything; returns a report for each file that could not be
+// written to its end or closed.
+std::vector<std::string> close_all() {
   Layer& l = layer();
-  std::string failure;
+  std::vector<std::string> failures;
   for (auto& [unit, out] : l.outputs) {
-    out.file.close();
-    if (out.file.fail() && failure.empty()) {
-      failure = "cannot finish writing file '" + out.name + "' (disk full or not writable)";
-    }
+    std::string f = finish(unit, out);
+    if (!f.empty()) failures.push_back(std::move(f));
   }
   l.outputs.clear();
-  for (auto& [unit, d] : l.directs) d.file.close();
+  for (auto& [unit, d] : l.directs) {
+    if (::close(d.fd) != 0) {
+      failures.push_back("cannot finish writing file " + file_text(d.name) + " " +
+                         stream_text(unit) + ": " + reason(errno));
+    }
+  }
   l.directs.clear();
+  for (auto& [unit, in] : l.inputs) {
+    if (in.owned) ::close(in.fd);
+  }
   l.inputs.clear();
-  l.console->flush();
-  return failure;
+  return failures;
+}
+
+// The stream other than `unit` that has the regular file `name` open, as a
+// report names it ("listing file 'mcvee.out'"), or "" when none has. Streams
+// that only read are passed over when `writers_only`. Files are compared by
+// device and inode, so another path to the same file is found too.
+std::string holder_of(int unit, const std::string& name, bool writers_only) {
+  struct stat target {};
+  if (::stat(name.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+  const auto same = [&](int fd) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.st_dev &&
+           st.st_ino == target.st_ino;
+  };
+  Layer& l = layer();
+  if (!writers_only) {
+    if (unit != KEYBOARD && l.keyboard.stream == nullptr && same(l.keyboard.fd)) {
+      return "keyboard input (standard input)";
+    }
+    for (const auto& [u, in] : l.inputs) {
+      if (u != unit && same(in.fd)) {
+        return (u == PARAMETER_FILE ? "parameter file " : "input file ") + file_text(in.name);
+      }
+    }
+  }
+  for (const auto& [u, out] : l.outputs) {
+    if (u != unit && same(out.fd)) {
+      return (u == LISTING_FILE ? "listing file "
+              : u == PLOT_FILE  ? "plot file "
+                                : "output file ") +
+             file_text(out.name);
+    }
+  }
+  for (const auto& [u, d] : l.directs) {
+    if (u != unit && same(d.fd)) return "current file " + file_text(d.name);
+  }
+  return "";
+}
+
+// Writing a file that another stream has open would destroy it (a plot file
+// given the name of the listing or of the parameter file), so that is
+// refused before anything is truncated.
+void refuse_if_open_elsewhere(int unit, const std::string& name) {
+  const std::string holder = holder_of(unit, name, false);
+  if (!holder.empty()) {
+    throw Error("cannot write file " + file_text(name) + " " + stream_text(unit) +
+                ": it is open as the " + holder);
+  }
 }
 
 }  // namespace
@@ -279,61 +478,55 @@ std::string trimmed(std::string_view s) {
 // ---------------------------------------------------------------------------
 // Output.
 
-namespace {
-// Writing a file that another stream has open would destroy it (a plot file
-// given the name of the listing or of the parameter file), so that is
-// refused before anything is truncated.
-void refuse_if_open_elsewhere(int unit, const std::string& name) {
-  std::error_code ec;
-  if (!std::filesystem::exists(name, ec)) return;
-  auto check = [&](int other, const std::string& other_name, const char* as) {
-    if (other == unit) return;
-    std::error_code eq;
-    if (std::filesystem::equivalent(name, other_name, eq)) {
-      throw Error("cannot write file '" + name + "' (stream " + std::to_string(unit) +
-                  "): it is open as the " + as + " '" + other_name + "'");
-    }
-  };
-  Layer& l = layer();
-  for (const auto& [u, in] : l.inputs) {
-    check(u, in.name, u == PARAMETER_FILE ? "parameter file" : "input file");
-  }
-  for (const auto& [u, out] : l.outputs) {
-    check(u, out.name,
-          u == LISTING_FILE ? "listing file"
-          : u == PLOT_FILE  ? "plot file"
-                            : "output file");
-  }
-  for (const auto& [u, d] : l.directs) check(u, d.name, "current file");
-}
-}  // namespace
-
 void open_output(int unit, const std::string& name) {
-  Layer& l = layer();
   refuse_if_open_elsewhere(unit, name);
   close(unit);
-  Output& out = l.outputs[unit];
-  out.name = name;
-  out.file.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.file) {
-    l.outputs.erase(unit);
-    throw Error("cannot open file '" + name + "' for writing (stream " + std::to_string(unit) +
-                "): " + std::strerror(errno));
+  const int fd = open_file(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    throw Error("cannot open file " + file_text(name) + " for writing " + stream_text(unit) + ": " +
+                reason(errno));
   }
+  Output& out = layer().outputs[unit];
+  out.fd = fd;
+  out.name = name;
+  // A plot page has thousands of records; the listings are small, and each
+  // of their records is on disk once written.
+  out.gathered = unit == PLOT_FILE;
+}
+
+std::string check_output_name(int unit, const std::string& name) {
+  if (name.empty()) return "no file name was given";
+  std::error_code ec;
+  const std::filesystem::path path(name);
+  if (path.has_parent_path() && !std::filesystem::is_directory(path.parent_path(), ec)) {
+    return "there is no folder " + file_text(path.parent_path().string());
+  }
+  if (std::filesystem::is_directory(path, ec)) return file_text(name) + " is a folder";
+  const std::string holder = holder_of(unit, name, false);
+  if (!holder.empty()) return file_text(name) + " is open as the " + holder;
+  return "";
 }
 
 void close(int unit) {
   Layer& l = layer();
   if (auto it = l.outputs.find(unit); it != l.outputs.end()) {
-    it->second.file.close();
-    bool failed = it->second.file.fail();
-    std::string name = it->second.name;
+    const std::string failure = finish(unit, it->second);
     l.outputs.erase(it);
-    if (failed)
-      throw Error("cannot finish writing file '" + name + "' (disk full or not writable)");
+    if (!failure.empty()) throw Error(failure);
   }
-  if (auto it = l.inputs.find(unit); it != l.inputs.end()) l.inputs.erase(it);
-  if (auto it = l.directs.find(unit); it != l.directs.end()) l.directs.erase(it);
+  if (auto it = l.inputs.find(unit); it != l.inputs.end()) {
+    if (it->second.owned) ::close(it->second.fd);
+    l.inputs.erase(it);
+  }
+  if (auto it = l.directs.find(unit); it != l.directs.end()) {
+    const int fd = it->second.fd;
+    const std::string name = it->second.name;
+    l.directs.erase(it);
+    if (::close(fd) != 0) {
+      throw Error("cannot finish writing file " + file_text(name) + " " + stream_text(unit) + ": " +
+                  reason(errno));
+    }
+  }
 }
 
 bool is_open(int unit) {
@@ -353,8 +546,7 @@ void write(int unit, std::string_view record) {
   std::string r(record);
   r += "\r\n";
   write_raw(unit, r);
-  // Rows of a long sweep show as they come, through a pipe too.
-  if (unit == CONSOLE) flush_console();
+  if (unit == CONSOLE) layer().console.question.clear();
 }
 
 void write_free(int unit, std::string_view item) {
@@ -363,7 +555,10 @@ void write_free(int unit, std::string_view item) {
   write(unit, r);
 }
 
-void prompt(std::string_view t) { write_raw(CONSOLE, t); }
+void prompt(std::string_view t) {
+  write_raw(CONSOLE, t);
+  layer().console.question = t;
+}
 
 void put(int unit, std::string_view bytes) { write_raw(unit, bytes); }
 
@@ -383,38 +578,78 @@ void echo_ints(std::span<const int> values) {
 // Input.
 
 void open_input(int unit, const std::string& name) {
-  Layer& l = layer();
   close(unit);
-  auto f = std::make_unique<std::ifstream>(name, std::ios::in | std::ios::binary);
-  if (!*f) {
-    throw Error("cannot open file '" + name + "' for reading (stream " + std::to_string(unit) +
-                "): " + std::strerror(errno));
+  // Reading a file that the run writes would read what it overwrites (the
+  // current table of mcvee over the answers).
+  const std::string holder = holder_of(unit, name, true);
+  if (!holder.empty()) {
+    throw Error("cannot read file " + file_text(name) + " " + stream_text(unit) +
+                ": it is open as the " + holder);
   }
-  Input& in = l.inputs[unit];
-  in.in = f.get();
-  in.owned = std::move(f);
+  const int fd = open_file(name, O_RDONLY);
+  if (fd < 0) {
+    throw Error("cannot open file " + file_text(name) + " for reading " + stream_text(unit) + ": " +
+                reason(errno));
+  }
+  Input& in = layer().inputs[unit];
+  in = Input{};
+  in.fd = fd;
+  in.owned = true;
   in.name = name;
-  in.line = 0;
 }
 
-std::vector<float> read_reals(int unit, int count, std::string_view what) {
-  std::vector<float> values(static_cast<std::size_t>(std::max(count, 0)));
-  read_items(unit, count, what, [&](int k, const std::string& item) {
-    if (!parse_real(item, values[static_cast<std::size_t>(k)])) {
-      unreadable(unit, what, item, "a number");
+namespace {
+
+// Collects `count` free-form items, starting on a new line; the rest of the
+// last line is skipped. `parse` turns an item into its value, false when it
+// cannot; a bad item is reported on its own line, or at the keyboard asked
+// again.
+template <class T, class Parse>
+std::vector<T> read_values(int unit, int count, std::string_view what, std::string_view expected,
+                           Parse parse) {
+  std::vector<T> values(static_cast<std::size_t>(std::max(count, 0)));
+  const std::string question = layer().console.question;
+  for (;;) {
+    std::optional<std::string> bad;
+    int found = 0;
+    while (found < count && !bad) {
+      const std::string line = next_line(unit, what);
+      std::size_t i = 0;
+      while (i < line.size() && found < count) {
+        while (i < line.size() && is_separator(line[i])) ++i;
+        std::size_t j = i;
+        while (j < line.size() && !is_separator(line[j])) ++j;
+        if (j > i) {
+          std::string item = line.substr(i, j - i);
+          if (!parse(item, values[static_cast<std::size_t>(found)])) {
+            bad = std::move(item);
+            break;
+          }
+          ++found;
+        }
+        i = j;
+      }
     }
-  });
-  return values;
+    if (!bad) return values;
+    const std::string problem = quote_text(*bad) + " is not " + std::string(expected);
+    if (unit != KEYBOARD) {
+      throw Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ", line " +
+                  std::to_string(input(unit).line) + ": " + problem);
+    }
+    // A typo at the keyboard costs one more try, not the session.
+    write(CONSOLE, " Invalid " + std::string(what) + ": " + problem);
+    prompt(question);
+  }
+}
+
+}  // namespace
+
+std::vector<float> read_reals(int unit, int count, std::string_view what) {
+  return read_values<float>(unit, count, what, "a number", parse_real);
 }
 
 std::vector<int> read_ints(int unit, int count, std::string_view what) {
-  std::vector<int> values(static_cast<std::size_t>(std::max(count, 0)));
-  read_items(unit, count, what, [&](int k, const std::string& item) {
-    if (!parse_int(item, values[static_cast<std::size_t>(k)])) {
-      unreadable(unit, what, item, "a whole number");
-    }
-  });
-  return values;
+  return read_values<int>(unit, count, what, "a whole number", parse_int);
 }
 
 float read_real(int unit, std::string_view what) { return read_reals(unit, 1, what)[0]; }
@@ -492,25 +727,19 @@ std::vector<int> ask_ints(int unit, std::string_view prompt_text, int count, std
 // Direct-access file.
 
 void open_direct(int unit, const std::string& name, int record_length) {
-  Layer& l = layer();
   refuse_if_open_elsewhere(unit, name);
   close(unit);
-  Direct& d = l.directs[unit];
+  // One open: a missing file is created, an existing one is used as it is,
+  // and a failure is reported with its own reason.
+  const int fd = open_file(name, O_RDWR | O_CREAT);
+  if (fd < 0) {
+    throw Error("cannot open file " + file_text(name) + " " + stream_text(unit) + ": " +
+                reason(errno));
+  }
+  Direct& d = layer().directs[unit];
+  d.fd = fd;
   d.name = name;
   d.record_length = record_length;
-  d.file.open(name, std::ios::in | std::ios::out | std::ios::binary);
-  if (!d.file) {
-    // A missing file is created; an existing one is used as it is.
-    std::ofstream create(name, std::ios::out | std::ios::binary);
-    create.close();
-    d.file.clear();
-    d.file.open(name, std::ios::in | std::ios::out | std::ios::binary);
-  }
-  if (!d.file) {
-    l.directs.erase(unit);
-    throw Error("cannot open file '" + name + "' (stream " + std::to_string(unit) +
-                "): " + std::strerror(errno));
-  }
 }
 
 namespace {
@@ -521,36 +750,44 @@ Direct& direct(int unit) {
   }
   return it->second;
 }
+
+off_t record_offset(const Direct& d, int record) {
+  return static_cast<off_t>(record - 1) * static_cast<off_t>(d.record_length);
+}
 }  // namespace
 
 void write_direct(int unit, int record, std::span<const std::byte> bytes) {
   Direct& d = direct(unit);
+  const std::string which = "record " + std::to_string(record) + " of file " + file_text(d.name);
   if (record < 1 || static_cast<int>(bytes.size()) > d.record_length) {
-    throw Error("cannot write record " + std::to_string(record) + " of file '" + d.name + "'");
+    throw Error("cannot write " + which);
   }
   std::vector<char> buf(static_cast<std::size_t>(d.record_length), 0);
   std::memcpy(buf.data(), bytes.data(), bytes.size());
-  d.file.clear();
-  d.file.seekp(static_cast<std::streamoff>(record - 1) * d.record_length);
-  d.file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-  if (!d.file) {
-    throw Error("cannot write record " + std::to_string(record) + " of file '" + d.name +
-                "' (disk full or not writable)");
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::pwrite(d.fd, buf.data() + done, buf.size() - done,
+                               record_offset(d, record) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw Error("cannot write " + which + ": " + reason(n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
   }
 }
 
 void read_direct(int unit, int record, std::span<std::byte> bytes) {
   Direct& d = direct(unit);
+  const std::string which = "record " + std::to_string(record) + " of file " + file_text(d.name);
   if (record < 1 || static_cast<int>(bytes.size()) > d.record_length) {
-    throw Error("cannot read record " + std::to_string(record) + " of file '" + d.name + "'");
+    throw Error("cannot read " + which);
   }
-  d.file.clear();
-  d.file.seekg(static_cast<std::streamoff>(record - 1) * d.record_length);
-  d.file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (d.file.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    d.file.clear();
-    throw Error("cannot read record " + std::to_string(record) + " of file '" + d.name +
-                "': the file has no such record");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(d.fd, bytes.data() + done, bytes.size() - done,
+                              record_offset(d, record) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Error("cannot read " + which + ": " + reason(errno));
+    if (n == 0) throw Error("cannot read " + which + ": the file has no such record");
+    done += static_cast<std::size_t>(n);
   }
 }
 
@@ -560,41 +797,42 @@ void read_direct(int unit, int record, std::span<std::byte> bytes) {
 void stop() { throw OrderlyStop{}; }
 
 int run_program(const std::function<void()>& body) {
+  // A console pipe whose reader has gone fails the write, which is
+  // reported, instead of killing the program with its files half written.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> reports;
   try {
     try {
       body();
     } catch (const OrderlyStop&) {
       write(CONSOLE, "Stop - Program terminated.");
     }
-    std::string failure = close_all_quietly();
-    if (failure.empty()) return 0;
-    std::cerr << "error: " << failure << "\r\n" << std::flush;
-    return 2;
-  } catch (const Error& e) {
-    close_all_quietly();
-    std::cerr << "error: " << e.what() << "\r\n" << std::flush;
-    return 2;
   } catch (const std::exception& e) {
-    close_all_quietly();
-    std::cerr << "error: " << e.what() << "\r\n" << std::flush;
-    return 2;
+    reports.emplace_back(e.what());
   }
+  for (std::string& failure : close_all()) reports.push_back(std::move(failure));
+  for (const std::string& r : reports) std::cerr << "error: " << r << "\r\n";
+  std::cerr.flush();
+  return reports.empty() ? 0 : 2;
 }
 
 void reset() {
-  close_all_quietly();
+  close_all();
   Layer& l = layer();
-  l.console = &std::cout;
-  l.keyboard = &std::cin;
-  l.keyboard_state = Input{};
+  l.console = Console{};
+  l.keyboard = standard_input();
 }
 
-void set_console(std::ostream* os) { layer().console = os ? os : &std::cout; }
+void set_console(std::ostream* os) {
+  Console& c = layer().console;
+  c = Console{};
+  c.test = os;
+}
 
 void set_keyboard(std::istream* is) {
   Layer& l = layer();
-  l.keyboard = is ? is : &std::cin;
-  l.keyboard_state = Input{};
+  l.keyboard = standard_input();
+  if (is != nullptr) l.keyboard.stream = is;
 }
 
 }  // namespace io

@@ -102,7 +102,15 @@ std::string trimmed(std::string_view s);
 
 // Opens (creates, or rewrites from the start) a sequential text file on the
 // given stream number; a file already open on that number is closed first.
+// A file that another stream has open is refused, so that nothing the run
+// reads or writes is destroyed. Every record goes through to the file as it
+// is written, except on the plot file, whose records are gathered and
+// written in blocks (a page has thousands of them).
 void open_output(int unit, const std::string& name);
+// What is wrong with `name` as the file of output stream `unit`, "" when
+// nothing is: no name, a folder that does not exist, or a file that another
+// stream has open. For checking a file name when it is given.
+std::string check_output_name(int unit, const std::string& name);
 // Closes the file on that stream, keeping it; nothing happens if none is open.
 void close(int unit);
 bool is_open(int unit);
@@ -110,7 +118,8 @@ bool is_open(int unit);
 std::string file_name(int unit);
 
 // Writes one record followed by CR LF. Writing to a stream with no file open
-// is an error (except CONSOLE, always open).
+// is an error (except CONSOLE, always open), and so is a write that fails:
+// a full disk, a file-size limit, a console whose reader has gone.
 void write(int unit, std::string_view record);
 inline void write(int unit, const Record& r) { write(unit, r.str()); }
 // Free-form record: one blank, then the item.
@@ -131,10 +140,20 @@ using core::free_real;
 // ---------------------------------------------------------------------------
 // Input streams: KEYBOARD (standard input) and PARAMETER_FILE.
 
+// Longest input line, line end not counted: a longer one is reported ("line
+// N is too long"), so that a file without line ends cannot fill the memory.
+inline constexpr int MAX_LINE = 4096;
+
+// Opens a text file for reading; a file that an output stream has open is
+// refused.
 void open_input(int unit, const std::string& name);
 // Free-form reads: count values separated by blanks, tabs or commas, from as
 // many lines as needed; every read starts on a new line and the values left
 // on the last line are skipped. `what` names the answer in an error report.
+// An item that is not the number wanted ends the run with the error report
+// when it comes from a file; at the keyboard one line says what is wrong,
+// the question (the last prompt, when nothing has been written or read
+// since) is written again, and the read starts over on the next line.
 std::vector<float> read_reals(int unit, int count, std::string_view what);
 std::vector<int> read_ints(int unit, int count, std::string_view what);
 float read_real(int unit, std::string_view what);
@@ -183,12 +202,15 @@ void read_direct(int unit, int record, std::span<std::byte> bytes);
 
 // Runs a program's main routine: an orderly stop writes
 // "Stop - Program terminated." and gives 0; an io::Error (or any other
-// failure) flushes and closes every file, writes the report to standard error
-// and gives 2. Every record written before the failure stays in its file.
+// failure) writes the report to standard error and gives 2. Either way every
+// file is closed, and each one that cannot be written or closed gets a report
+// of its own (status 2). Every record written before a failure stays in its
+// file. A console whose reader has gone (a closed pipe) is such a failure,
+// not a signal that ends the program.
 int run_program(const std::function<void()>& body);
 
-// Closes every stream and puts the layer back to its start state; the console
-// and keyboard go back to standard output and input. For tests.
+// Closes every stream (quietly) and puts the layer back to its start state;
+// the console and keyboard go back to standard output and input. For tests.
 void reset();
 // Redirects the console or the keyboard (for tests); nullptr restores the
 // standard stream.

@@ -30,7 +30,7 @@ Parameters start_up() {
 
   io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
   cli::choose_input(
-      {" Enter input: 0 keyboard, 1 file ", "the input choice", "", "the parameter file name"});
+      {" Enter input: 0 keyboard, 1 file ", "input choice", "", "the parameter file name"});
   const int lu = INPUTL.LUIN;
 
   p.length_entered =

@@ -53,8 +53,8 @@ struct Sweep {
 Session start_up(const Element& e) {
   plot::start_program_state();
   io::write(io::CONSOLE, e.banner);
-  cli::choose_input({" Input: 0 keyboard, 1 file ", "input: 0 keyboard, 1 file", " Enter file ",
-                     "parameter file name"});
+  cli::choose_input(
+      {" Input: 0 keyboard, 1 file ", "input choice", " Enter file ", "parameter file name"});
   Session session;
   const int lu = session.lu = plot::INPUTL.LUIN;
   const int code =

@@ -52,9 +52,13 @@ struct Point {
 
 // Ticks of one axis. `at(offset, length)` gives the page point of a tick at
 // `offset` inches from the axis start and `length` inches into the frame.
+// Like the grid lines, the ticks stop at a limit: the start and
+// TICK_INCREMENT_LIMIT increments after it, with the minor ticks between
+// them. False when the limit cut the axis short.
 template <class At>
-void axis_ticks(float start, float inc, float stop, float perunit, At at) {
-  const int count = whole_or((stop - start) / inc + 1.1f, 0);
+bool axis_ticks(float start, float inc, float stop, float perunit, At at) {
+  const int due = whole_or((stop - start) / inc + 1.1f, 0);
+  const int count = std::min(due, TICK_INCREMENT_LIMIT + 1);
   bool drawn = false;
   float last = 0;
   for (int i = 1; i <= count; ++i) {
@@ -81,6 +85,7 @@ void axis_ticks(float start, float inc, float stop, float perunit, At at) {
     auto [x, y] = at(last, 0.0f);
     MOVEAP(-1, x, y);
   }
+  return due == count;
 }
 
 // Integer columns of an axis's labels: one more than the larger decimal
@@ -198,18 +203,22 @@ void XSCALE(float XSTART, float XINC, float XSTOP) {
   const PlotIf& p = PLOTIF;
   MOVEAP(-1, p.XFRMIN, p.YFRMIN);
   MOVEAP(1, p.XFRMAX, p.YFRMIN);
-  axis_ticks(XSTART, XINC, XSTOP, p.XPERU, [&](float offset, float length) {
-    return Point{p.XFRMIN + offset, p.YFRMIN + length};
-  });
+  if (!axis_ticks(XSTART, XINC, XSTOP, p.XPERU, [&](float offset, float length) {
+        return Point{p.XFRMIN + offset, p.YFRMIN + length};
+      })) {
+    io::write_free(io::CONSOLE, "Tick Error: more than 100 increments on the X axis");
+  }
 }
 
 void YSCALE(float YSTART, float YINC, float YSTOP) {
   const PlotIf& p = PLOTIF;
   MOVEAP(-1, p.XFRMIN, p.YFRMAX);
   MOVEAP(1, p.XFRMIN, p.YFRMIN);
-  axis_ticks(YSTART, YINC, YSTOP, p.YPERU, [&](float offset, float length) {
-    return Point{p.XFRMIN + length, p.YFRMIN + offset};
-  });
+  if (!axis_ticks(YSTART, YINC, YSTOP, p.YPERU, [&](float offset, float length) {
+        return Point{p.XFRMIN + length, p.YFRMIN + offset};
+      })) {
+    io::write_free(io::CONSOLE, "Tick Error: more than 100 increments on the Y axis");
+  }
 }
 
 void GRDLB(float XLINC, float YLINC, float XSTART, float YSTART, float XSTOP, float YSTOP,

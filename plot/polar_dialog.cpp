@@ -41,7 +41,7 @@ PatternDialog ppatq_state;
 void ask(std::string_view text) { io::prompt(text); }
 
 std::string read_name(int LUIN) {
-  std::string name = io::read_text(LUIN, 40, "the plot file name");
+  std::string name = io::read_text(LUIN, 40, "plot file name");
   if (LUIN == io::PARAMETER_FILE) io::write(io::CONSOLE, io::text(name, 40));
   return name;
 }
@@ -53,7 +53,7 @@ int read_one_int(int LUIN, std::string_view what) {
 }
 
 void read_pattern_and_pen(int LUIN, PatternDialog& d) {
-  const std::vector<int> v = io::read_ints(LUIN, 2, "the plot pattern and pen number");
+  const std::vector<int> v = io::read_ints(LUIN, 2, "plot pattern and pen number");
   if (LUIN == io::PARAMETER_FILE) io::echo_ints(v);
   d.pattern = v[0];
   d.pen = v[1];
@@ -64,7 +64,7 @@ void fixed_step(const PatternDialog& d) { PLOTIF.PATINC = d.pattern == 1 ? 0.0f 
 
 // A pattern number and a real step length given on one line.
 void read_pattern_and_step(int LUIN, PatternDialog& d) {
-  const std::string what = "the plot pattern and plotter increment";
+  const std::string what = "plot pattern and plotter increment";
   const std::vector<float> v = io::read_reals(LUIN, 2, what);
   const float p = v[0];
   if (!(std::trunc(p) == p && std::fabs(p) <= 1.0e6f)) {
@@ -112,10 +112,10 @@ void ask_name(int LUIN, PatternDialog& d) {
 void fixed_step_questions(int LUIN, PatternDialog& d) {
   d.scale = 1;
   ask(" Enter Plot Pattern ");
-  d.pattern = read_one_int(LUIN, "the plot pattern");
+  d.pattern = read_one_int(LUIN, "plot pattern");
   fixed_step(d);
   ask(" Enter pen number ");
-  d.pen = read_one_int(LUIN, "the pen number");
+  d.pen = read_one_int(LUIN, "pen number");
 }
 
 // A new plot file: the chart in pen 1, then the pattern's pen.
@@ -152,7 +152,7 @@ void PPATH(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX
   bool same = false;
   if (PLOTCC.KPOPEN != 0) {
     if (prompts) ask(" Enter 1 for Same Coordinates ");
-    same = read_one_int(LUIN, "the answer for the same coordinates") == 1;
+    same = read_one_int(LUIN, "answer for the same coordinates") == 1;
   }
   if (same) {
     same_chart(LUIN, d, IDEV, prompts);
@@ -164,7 +164,7 @@ void PPATH(float TH1, float TH2, float DTH, std::span<const float> P, float PMAX
     if (prompts) ask(" Enter Plot Pattern, Plotter Incr (in.) ");
     read_pattern_and_step(LUIN, d);
     if (prompts) ask(" Enter pen number ");
-    d.pen = read_one_int(LUIN, "the pen number");
+    d.pen = read_one_int(LUIN, "pen number");
     start_chart(IDEV, d, SACHARH);
   }
   APPLP(TH1, TH2, DTH, P, d.scale, PMAX, d.pattern, CHART_RAD, CHART_XC, CHART_YC, 0.0f);

@@ -120,9 +120,17 @@ void RCPLT(const float* X, const float* Y, int N, int LUIN) {
   }
 
   if (new_page) {
-    io::prompt(" Enter Plot File Name ");
-    d.file_name = io::read_text(lu, NAME_WIDTH, "plot file name");
-    if (lu == io::PARAMETER_FILE) line(io::text(d.file_name, NAME_WIDTH));
+    // The name is checked as it is given, not when the file is opened after
+    // the titles, labels and pen: a name that cannot be used is asked again
+    // at the keyboard and reported on its line of the parameter file.
+    for (;;) {
+      io::prompt(" Enter Plot File Name ");
+      d.file_name = io::read_text(lu, NAME_WIDTH, "plot file name");
+      if (lu == io::PARAMETER_FILE) line(io::text(d.file_name, NAME_WIDTH));
+      const std::string problem = io::check_output_name(io::PLOT_FILE, io::trimmed(d.file_name));
+      if (problem.empty()) break;
+      io::reject(lu, "plot file name", problem);
+    }
 
     if (d.same_layout != 1) {
       line(" Enter X axis title");

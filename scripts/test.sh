@@ -2,8 +2,9 @@
 # Builds everything and runs every test. With --sanitize the build goes to
 # build-asan with AddressSanitizer and UndefinedBehaviorSanitizer; with
 # --tsan to build-tsan with ThreadSanitizer (the sweeps run on all cores);
-# with --clang to build-clang with clang++. MC_WERROR=ON makes compiler
-# warnings errors, as CI has them.
+# with --clang to build-clang with clang++, which also builds the fuzzing
+# targets of scripts/fuzz.sh, so that a change that breaks them shows.
+# MC_WERROR=ON makes compiler warnings errors, as CI has them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -17,7 +18,7 @@ case "${1:-}" in
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_TSAN=ON -DMC_BENCH=OFF) ;;
   --clang)
     build=build-clang
-    flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DMC_BENCH=OFF) ;;
+    flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DMC_BENCH=OFF -DMC_FUZZ=ON) ;;
   "") ;;
   *) echo "usage: scripts/test.sh [--sanitize|--tsan|--clang]" >&2; exit 2 ;;
 esac

@@ -118,21 +118,21 @@ TEST_F(IoTest, ReadErrorsNameWhatWhereAndTheText) {
     bool integer;
     std::vector<std::string> parts;
   } cases[] = {
-      {"abc\n", false, {"element tilt", "the keyboard", "line 1", "\"abc\"", "not a number"}},
+      {"abc\n", false, {"element tilt", "answers.par', line 1", "\"abc\"", "not a number"}},
       {"1\n1.5\n", true, {"points", "line 2", "\"1.5\"", "whole number"}},
       {"\n\n2x\n", true, {"points", "line 3", "\"2x\"", "whole number"}},
       {"1e\n", false, {"\"1e\""}},
       {"+-3 1\n", true, {"\"+-3\"", "whole number"}},
       {"--3\n", false, {"\"--3\""}},
-      {"", false, {"end of the keyboard", "element tilt"}},
+      {"", false, {"end of parameter file", "element tilt"}},
   };
   for (const auto& c : cases) {
-    keyboard(c.input);
+    params(c.input);
     try {
       if (c.integer) {
-        io::read_ints(io::KEYBOARD, 2, "points");
+        io::read_ints(io::PARAMETER_FILE, 2, "points");
       } else {
-        io::read_real(io::KEYBOARD, "element tilt");
+        io::read_real(io::PARAMETER_FILE, "element tilt");
       }
       ADD_FAILURE() << "no error for " << c.input;
     } catch (const io::Error& e) {
@@ -141,6 +141,83 @@ TEST_F(IoTest, ReadErrorsNameWhatWhereAndTheText) {
       }
     }
   }
+  keyboard("");
+  try {
+    io::read_real(io::KEYBOARD, "element tilt");
+    FAIL();
+  } catch (const io::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("end of the keyboard input reached while reading "
+                                         "element tilt"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+// At the keyboard an answer that is not the numbers wanted is asked again:
+// one line says what is wrong, the last prompt is written again, and the
+// read starts over on the next line.
+TEST_F(IoTest, TypoAtTheKeyboardIsAskedAgain) {
+  struct Case {
+    std::string typed;
+    std::vector<float> want;
+    std::string console;
+  } cases[] = {
+      {"half\n0.5\n",
+       {0.5f},
+       " Enter length  Invalid length: \"half\" is not a number\n Enter length "},
+      {"3GHz\n\n3\n",
+       {3.0f},
+       " Enter length  Invalid length: \"3GHz\" is not a number\n Enter length "},
+      // Values read before the bad one are read again too.
+      {"0 3\nx 1\n0 3 0.5\n",
+       {0.0f, 3.0f, 0.5f},
+       " Enter length  Invalid length: \"x\" is not a number\n Enter length "},
+      {"O 3 0.5\n1,e\n1 2 3\n",
+       {1.0f, 2.0f, 3.0f},
+       " Enter length  Invalid length: \"O\" is not a number\n Enter length "
+       " Invalid length: \"e\" is not a number\n Enter length "},
+  };
+  for (const auto& c : cases) {
+    console_.str("");
+    io::set_console(&console_);  // a fresh console line
+    keyboard(c.typed);
+    io::prompt(" Enter length ");
+    EXPECT_EQ(c.want, io::read_reals(io::KEYBOARD, static_cast<int>(c.want.size()), "length"))
+        << c.typed;
+    EXPECT_EQ(testsupport::crlf(c.console), console_.str()) << c.typed;
+  }
+  // A read that follows an answered prompt has no question of its own to
+  // repeat.
+  console_.str("");
+  io::set_console(&console_);
+  keyboard("1\nx\n2\n");
+  io::prompt(" Enter units ");
+  EXPECT_EQ(1, io::read_int(io::KEYBOARD, "units code"));
+  EXPECT_EQ(2, io::read_int(io::KEYBOARD, "pen number"));
+  EXPECT_EQ(testsupport::crlf(" Enter units  Invalid pen number: \"x\" is not a whole number\n"),
+            console_.str());
+  // A whole number is wanted: "2.5" is asked again; the input ending is no
+  // typo and ends the read.
+  console_.str("");
+  io::set_console(&console_);
+  keyboard("2.5\n");
+  EXPECT_THROW(io::ask_int(io::KEYBOARD, " Enter pen ", "pen number"), io::Error);
+  EXPECT_EQ(testsupport::crlf(
+                " Enter pen  Invalid pen number: \"2.5\" is not a whole number\n Enter pen "),
+            console_.str());
+}
+
+// A typo and an answer out of range, one after the other, each get their
+// line; the answer that is read and usable is returned.
+TEST_F(IoTest, KeyboardTypoAndInvalidAnswerMix) {
+  keyboard("3GHz\n-1\n2\n");
+  auto positive = [](float v) { return v > 0 ? "" : "it must be greater than 0"; };
+  EXPECT_EQ(2.0f, io::ask_real(io::KEYBOARD, " Enter frequency (GHz) ", "frequency", positive));
+  EXPECT_EQ(
+      testsupport::crlf(" Enter frequency (GHz)  Invalid frequency: \"3GHz\" is not a number\n"
+                        " Enter frequency (GHz)  Invalid frequency: it must be greater than 0\n"
+                        " Enter frequency (GHz) "),
+      console_.str());
 }
 
 TEST_F(IoTest, EndOfParameterFileNamesTheFile) {

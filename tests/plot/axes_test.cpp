@@ -199,6 +199,44 @@ TEST_F(AxesTest, MajorAndMinorTicksFollowTheIncrement) {
   }
 }
 
+// The ticks stop like the grid lines: the start and 100 increments after it
+// get major ticks, the minor ticks lie between them, and a console line
+// says when the axis has more increments. (An increment of 1e-6 on a 0 to 3
+// axis once wrote 50 million ticks.)
+TEST_F(AxesTest, TickLimit) {
+  struct Case {
+    float start, inc, stop;
+    int majors, divisions;
+    bool message;
+  };
+  const Case cases[] = {
+      {0, 1, 100, 101, 10, false},  // exactly 100 increments: all drawn
+      {0, 1, 101, 101, 10, true},   // 101 increments
+      {0, 1e-6f, 3, 101, 10, true}, {-5000060, 10, 0, 101, 10, true},  // a mistyped start
+      {0, 2, 1000, 101, 4, true},
+  };
+  for (const auto& c : cases) {
+    console_.str("");
+    path_ = plottest::open_plot("tick-limit");
+    map(c.start, c.stop, 0, 5);
+    plot::XSCALE(c.start, c.inc, c.stop);
+    const Ticks t = x_ticks(moves());
+    const std::string what = std::to_string(c.start) + " " + std::to_string(c.inc);
+    EXPECT_EQ(static_cast<std::size_t>(c.majors), t.major.size()) << what;
+    EXPECT_EQ(static_cast<std::size_t>((c.majors - 1) * (c.divisions - 1)), t.minor.size()) << what;
+    EXPECT_EQ(c.message ? " Tick Error: more than 100 increments on the X axis\r\n" : "",
+              console_.str())
+        << what;
+  }
+  console_.str("");
+  path_ = plottest::open_plot("tick-limit-y");
+  map(0, 10, 0, 3);
+  plot::YSCALE(0, 1e-6f, 3);
+  const auto m = moves();
+  EXPECT_EQ(2u + 2 * (101 + 900) + 1, m.size());
+  EXPECT_EQ(" Tick Error: more than 100 increments on the Y axis\r\n", console_.str());
+}
+
 TEST_F(AxesTest, YAxisTicksRunAlongTheLeftEdge) {
   map(0, 10, 0, 5);
   plot::YSCALE(0, 1, 5);  // 6 majors, 10 divisions

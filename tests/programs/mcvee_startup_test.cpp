@@ -197,19 +197,29 @@ TEST_F(McveeStartup, UnreadableAnswersAndMissingFilesAreReported) {
 
 namespace {
 
-// A plot file named like the listing or the parameter file is refused, and
-// neither file loses anything.
+// A plot file named like the listing or the parameter file is refused on the
+// line that names it, before any title is asked, and neither file loses
+// anything.
 TEST(McveeFiles, PlotFileNamedLikeAnOpenFileIsRefused) {
-  for (const char* name : {"mcvee.out", "vee.par"}) {
+  struct Case {
+    const char* name;
+    const char* holder;
+  } cases[] = {{"mcvee.out", "listing file 'mcvee.out'"},
+               {"vee.par", "parameter file 'vee.par'"},
+               {"./mcvee.out", "listing file 'mcvee.out'"}};
+  for (const auto& c : cases) {
     std::string dir = testsupport::make_temp_dir("mcvee-clash");
     const std::string par = std::string("0.5\n4\n0.01\n0\n0.2997925\n20\n10\nn\n") +
-                            "90\n0.5 1 0.5\n2\ny\ny\ny\n0 1 0.5\n-30 0 10\n" + name +
+                            "90\n0.5 1 0.5\n2\ny\ny\ny\n0 1 0.5\n-30 0 10\n" + c.name +
                             "\nSeparation\nCoupling\nn\nn\n6 1\n1\nn\n";
     testsupport::write_file(dir + "/vee.par", par);
     auto r = testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nvee.par\n");
-    EXPECT_EQ(2, r.status) << name;
-    EXPECT_NE(std::string::npos, r.err.find("cannot write file '" + std::string(name) + "'"))
+    EXPECT_EQ(2, r.status) << c.name;
+    EXPECT_NE(std::string::npos, r.err.find("invalid plot file name in parameter file 'vee.par', "
+                                            "line 17: '" +
+                                            std::string(c.name) + "' is open as the " + c.holder))
         << r.err;
+    EXPECT_EQ(std::string::npos, r.out.find("Enter X axis title")) << c.name;
     EXPECT_EQ(par, read_file(dir + "/vee.par"));
     std::string listing = read_file(dir + "/mcvee.out");
     EXPECT_EQ(0u, listing.find(" Mutual coupling between identical Vee dipoles\r\n"));
