@@ -1,14 +1,17 @@
 // Rectangular-patch model.
 #include "patch/rect.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/constants.h"
 #include "field/green.h"
 #include "field/kernel.h"
+#include "patch/near_contact.h"
 
 namespace patch {
 
@@ -252,8 +255,13 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p) {
   check_points("RMUTAL", Nint);
+  const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
+  const std::vector<field::Path> one = rect_outline(a1, b1, 0.0, 0.0, p);
+  const std::vector<field::Path> two = rect_outline(a2, b2, 0.01f * x, 0.01f * y, p);
+  const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
+  if (outlines_near(one, two, spacing)) return converged_mutual(one, two, f);
   PerimeterSource src;
-  perimeter_source(0.01f * L1, 0.01f * W1, G, f, p, Nint, src);
+  perimeter_source(a1, b1, G, f, p, Nint, src);
   return reaction(G, L2, W2, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
 }
