@@ -194,6 +194,8 @@ ZVec path_field(const Path& src, const DVec& P, double k) {
 
 std::complex<double> path_reaction(const Path& obs, const Path& src, double k) {
   require_same_shapes(obs, src);
+  // Paths that meet have no finite reaction.
+  if (!(path_distance(obs, src) > 0.0)) return {NAN, NAN};
   std::vector<Centre> centres;
   double delta = 0.0;
   if (src.shape == Path::Shape::SEGMENT) {

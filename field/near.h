@@ -60,7 +60,7 @@ double segment_distance(const DVec& p0, const DVec& d0, const DVec& p1, const DV
 
 // The double integral over both paths of V_obs(t') . G(P(t') - R(t)) V_src(t),
 // G = (I + grad grad / k^2) e^{-jkd} / (4 pi d), k in 1/m, lengths in m.
-// The paths must not touch.
+// Paths that touch or cross have no finite reaction: NaN.
 std::complex<double> path_reaction(const Path& obs, const Path& src, double k);
 
 // The same inner integral alone: sum over the source path of G(P - R) V at P.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "mcvee/close_in.h"
 #include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 
@@ -29,6 +30,10 @@ bool separation_touches(const RadialLine& line, int i) {
 
 cplx separation_impedance(const RadialLine& line, int i) {
   const RVec C1 = dipole1_centre(line, separation(line, i));
+  const bool ground = line.ground == 1;
+  if (wires_near(C1, line.C2, line.L, line.uA, line.uB, line.NM, ground)) {
+    return converged_mutual(C1, line.C2, line.L, line.uA, line.uB, CURRENP.AK, ground);
+  }
   cplx Z21;
   VDIMUC(C1, line.L, line.L, line.uA, line.uB, line.NM, Z21);
   return Z21;

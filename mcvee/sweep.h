@@ -21,6 +21,7 @@ struct RadialLine {
   int NM = 0;           // points per arm of the mutual integral
   float a = 0.0f;       // wire radius, m
   RVec C2{};            // centre of dipole 2, m
+  int ground = 0;       // 1 over a ground plane: dipole 2's table holds its image
 };
 
 // Separation i (from 1) as entered.
@@ -36,7 +37,11 @@ RVec dipole1_centre(const RadialLine& line, float R);
 bool separation_touches(const RadialLine& line, int i);
 
 // Z21 of separation i (from 1) against the table loaded by CURCOM; reads
-// the table only, so separations may be computed side by side.
+// the table only, so separations may be computed side by side. Where the
+// wires of dipole 1 and of dipole 2 (or its image) come within
+// NEAR_SEGMENTS segments of each other (mcvee/close_in.h), where the
+// table's samples miss the near field, it is the converged integral of the
+// two continuous currents instead.
 cplx separation_impedance(const RadialLine& line, int i);
 
 // Z21 of the separations first, first + 1, ..., first + count - 1 into
