@@ -1,9 +1,9 @@
 // mcvee: one separation (the mutual impedance of the test dipole in the
 // field of the loaded table of dipole 2, NM = 250 points per arm) in free
 // space and over ground, by the literal integral (GREJC then CMTMUL for
-// every element) and on every instruction set; the self impedance on one
-// core and on all; a whole radial line of 1001 separations on one core and
-// on all.
+// every element) and on every instruction set; one separation close in;
+// the self impedance on one core and on all; a whole radial line of 1001
+// separations on one core and on all.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -67,6 +67,30 @@ BENCHMARK(separation<true>)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// Close in: dipole 1 side by side at 0.005 wavelengths, within four
+// segments, where the sweep integrates the continuous currents.
+void BM_SeparationCloseIn(benchmark::State& state) {
+  const int nm = static_cast<int>(state.range(0));
+  open_current_file();
+  mcvee::VDICUR(F, RVec{0, 0, 0}, L, UA, UB, nm, 1.0f, 0, io::CURRENT_FILE);
+  mcvee::CURCOM(io::CURRENT_FILE);
+  mcvee::RadialLine line;
+  line.phi = 90.0f;
+  line.start = 0.005f;
+  line.step = 0.01f;
+  line.mode = 2;
+  line.lambda = 0.2997925f / F;
+  line.L = L;
+  line.uA = UA;
+  line.uB = UB;
+  line.NM = nm;
+  for (auto _ : state) {
+    const cplx Z21 = mcvee::separation_impedance(line, 1);
+    benchmark::DoNotOptimize(Z21);
+  }
+}
+BENCHMARK(BM_SeparationCloseIn)->ArgName("NM")->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
 
 // The self impedance of a straight dipole of NS points per arm, a wire
 // radius of 5 mm, over ground when `ground`: the table written to the

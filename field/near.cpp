@@ -2,6 +2,7 @@
 #include "field/near.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,16 +17,26 @@ namespace {
 // half-length beside its end. The near field cancels strongly between the
 // panels about the nearest point, so the rule needs more points than such
 // a pole alone would: with ORDER points a reaction of two patches 1e-4
-// wavelengths apart comes out within about 1e-7 of its value on panels
-// four times finer with 16 points, and within 1e-8 from 1e-3 wavelengths.
+// wavelengths apart comes out within about 1e-6 of its value on panels
+// four times finer with 16 points, and within 3e-8 from 1e-3 wavelengths
+// out, far below the rounding of the single precision results.
 constexpr double KAPPA = 1.0;
-constexpr int ORDER = 12;
+constexpr int ORDER = 10;
 
 // Where an integrand along a path is nearly singular: at arc length t, a
 // distance delta off the path.
 struct Centre {
   double t;
   double delta;
+};
+
+// The few centres of one integral: at most three places, each with its
+// copies one turn either way on a circle.
+struct Centres {
+  std::array<Centre, 9> c{};
+  int n = 0;
+  const Centre* begin() const { return c.data(); }
+  const Centre* end() const { return c.data() + n; }
 };
 
 DVec sub(const DVec& a, const DVec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -73,8 +84,7 @@ const Rule& rule() {
 // Calls panel(a, b) for consecutive panels from 0 to length, graded
 // towards the centres, none longer than max_panel.
 template <class Panel>
-void graded_panels(double length, const std::vector<Centre>& centres, double max_panel,
-                   Panel&& panel) {
+void graded_panels(double length, const Centres& centres, double max_panel, Panel&& panel) {
   double t = 0.0;
   while (t < length) {
     double h = max_panel;
@@ -93,7 +103,7 @@ void graded_panels(double length, const std::vector<Centre>& centres, double max
 // Integrand f(t) over [0, length] with the rule on every panel, added into
 // the accumulator by add(weight, t).
 template <class Add>
-void integrate(double length, const std::vector<Centre>& centres, double max_panel, Add&& add) {
+void integrate(double length, const Centres& centres, double max_panel, Add&& add) {
   const Rule& r = rule();
   graded_panels(length, centres, max_panel, [&](double a, double b) {
     const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
@@ -103,13 +113,13 @@ void integrate(double length, const std::vector<Centre>& centres, double max_pan
 
 // A centre at t, and for a circle its copies one turn either way, so that
 // the grading wraps round.
-void add_centre(const Path& p, double t, double delta, std::vector<Centre>& out) {
+void add_centre(const Path& p, double t, double delta, Centres& out) {
   // A floor keeps the panels finite; paths that touch are not integrated.
   const double d = std::max(delta, 1e-12 * p.length);
-  out.push_back({t, d});
+  out.c[out.n++] = {t, d};
   if (p.shape == Path::Shape::CIRCLE) {
-    out.push_back({t - p.length, d});
-    out.push_back({t + p.length, d});
+    out.c[out.n++] = {t - p.length, d};
+    out.c[out.n++] = {t + p.length, d};
   }
 }
 
@@ -181,7 +191,7 @@ double segment_distance(const DVec& p0, const DVec& d0, const DVec& p1, const DV
 ZVec path_field(const Path& src, const DVec& P, double k) {
   double delta = 0.0;
   const double t0 = src.nearest(P, delta);
-  std::vector<Centre> centres;
+  Centres centres;
   add_centre(src, t0, delta, centres);
   ZVec sum{};
   integrate(src.length, centres, max_panel(k), [&](double w, double t) {
@@ -196,7 +206,7 @@ std::complex<double> path_reaction(const Path& obs, const Path& src, double k) {
   require_same_shapes(obs, src);
   // Paths that meet have no finite reaction.
   if (!(path_distance(obs, src) > 0.0)) return {NAN, NAN};
-  std::vector<Centre> centres;
+  Centres centres;
   double delta = 0.0;
   if (src.shape == Path::Shape::SEGMENT) {
     // The ends of the source, and the closest pair of the two segments.

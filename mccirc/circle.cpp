@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/constants.h"
 #include "field/green.h"
@@ -150,11 +149,13 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   const float a1 = 0.01f * a1cm, a2 = 0.01f * a2cm;
-  const std::vector<field::Path> one = {rim_outline(a1, 0.0, 0.0, p)};
-  const std::vector<field::Path> two = {rim_outline(a2, 0.01f * x, 0.01f * y, p)};
+  const field::Path one = rim_outline(a1, 0.0, 0.0, p);
+  const field::Path two = rim_outline(a2, 0.01f * x, 0.01f * y, p);
   const double spacing =
       2.0 * static_cast<double>(core::PI) * std::max(a1, a2) / static_cast<double>(Nint - 1);
-  if (patch::outlines_near(one, two, spacing)) return patch::converged_mutual(one, two, f);
+  if (patch::outlines_near({&one, 1}, {&two, 1}, spacing)) {
+    return patch::converged_mutual({&one, 1}, {&two, 1}, f);
+  }
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,

@@ -23,8 +23,8 @@ field::ZVec edge_current(const field::Path& e, double t) {
 
 }  // namespace
 
-std::vector<field::Path> rect_outline(double a, double b, double cx, double cy, double p) {
-  std::vector<field::Path> edges(4);
+std::array<field::Path, 4> rect_outline(double a, double b, double cx, double cy, double p) {
+  std::array<field::Path, 4> edges;
   for (int k = 1; k <= 4; ++k) {
     field::Path& e = edges[k - 1];
     std::array<double, 3> R;
@@ -43,7 +43,7 @@ std::vector<field::Path> rect_outline(double a, double b, double cx, double cy, 
   return edges;
 }
 
-bool outlines_near(const std::vector<field::Path>& one, const std::vector<field::Path>& two,
+bool outlines_near(std::span<const field::Path> one, std::span<const field::Path> two,
                    double spacing) {
   for (const field::Path& a : one) {
     for (const field::Path& b : two) {
@@ -53,8 +53,8 @@ bool outlines_near(const std::vector<field::Path>& one, const std::vector<field:
   return false;
 }
 
-field::cplx converged_mutual(const std::vector<field::Path>& src,
-                             const std::vector<field::Path>& obs, float f) {
+field::cplx converged_mutual(std::span<const field::Path> src, std::span<const field::Path> obs,
+                             float f) {
   // The wavenumber of the edge rules, to the bit; omega eps0 from the same
   // constants.
   const float lambda = core::C_M / f;

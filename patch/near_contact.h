@@ -9,7 +9,8 @@
 // sampled rules as the points grow without bound, whatever the gap.
 #pragma once
 
-#include <vector>
+#include <array>
+#include <span>
 
 #include "field/near.h"
 #include "field/vector.h"
@@ -25,16 +26,16 @@ inline constexpr double NEAR_SPACINGS = 5.0;
 // The four edges of a rectangular patch of length a along x and width b
 // along y (m), centred at (cx, cy, 0), each carrying the perimeter current
 // of polarization p (RPPERM's, in double precision).
-std::vector<field::Path> rect_outline(double a, double b, double cx, double cy, double p);
+std::array<field::Path, 4> rect_outline(double a, double b, double cx, double cy, double p);
 
 // True when two outlines come closer than NEAR_SPACINGS times `spacing`.
-bool outlines_near(const std::vector<field::Path>& one, const std::vector<field::Path>& two,
+bool outlines_near(std::span<const field::Path> one, std::span<const field::Path> two,
                    double spacing);
 
 // Y21 of the current on `obs` in the field of the current on `src` at f
 // GHz: 2 j omega eps0 times the double integral over both outlines of
 // V_obs . Gd . V_src, with the wavenumber of the edge rules.
-field::cplx converged_mutual(const std::vector<field::Path>& src,
-                             const std::vector<field::Path>& obs, float f);
+field::cplx converged_mutual(std::span<const field::Path> src, std::span<const field::Path> obs,
+                             float f);
 
 }  // namespace patch

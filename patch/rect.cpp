@@ -6,7 +6,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "core/constants.h"
 #include "field/green.h"
@@ -256,8 +255,8 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, f
             float p) {
   check_points("RMUTAL", Nint);
   const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
-  const std::vector<field::Path> one = rect_outline(a1, b1, 0.0, 0.0, p);
-  const std::vector<field::Path> two = rect_outline(a2, b2, 0.01f * x, 0.01f * y, p);
+  const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, p);
+  const std::array<field::Path, 4> two = rect_outline(a2, b2, 0.01f * x, 0.01f * y, p);
   const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
   if (outlines_near(one, two, spacing)) return converged_mutual(one, two, f);
   PerimeterSource src;
