@@ -68,6 +68,23 @@ BENCHMARK(separation<true>)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// A radial line along the H plane from `start` wavelengths in steps of a
+// hundredth, nm points per arm, at the height of dipole 2.
+mcvee::RadialLine h_plane(float start, int nm, bool ground) {
+  mcvee::RadialLine line;
+  line.phi = 90.0f;
+  line.start = start;
+  line.step = 0.01f;
+  line.mode = 2;
+  line.lambda = 0.2997925f / F;
+  line.height = ground ? 0.25f : 0.0f;
+  line.L = L;
+  line.uA = UA;
+  line.uB = UB;
+  line.NM = nm;
+  return line;
+}
+
 // Close in: dipole 1 side by side at 0.005 wavelengths, within four
 // segments, where the sweep integrates the continuous currents.
 void BM_SeparationCloseIn(benchmark::State& state) {
@@ -75,16 +92,7 @@ void BM_SeparationCloseIn(benchmark::State& state) {
   open_current_file();
   mcvee::VDICUR(F, RVec{0, 0, 0}, L, UA, UB, nm, 1.0f, 0, io::CURRENT_FILE);
   mcvee::CURCOM(io::CURRENT_FILE);
-  mcvee::RadialLine line;
-  line.phi = 90.0f;
-  line.start = 0.005f;
-  line.step = 0.01f;
-  line.mode = 2;
-  line.lambda = 0.2997925f / F;
-  line.L = L;
-  line.uA = UA;
-  line.uB = UB;
-  line.NM = nm;
+  const mcvee::RadialLine line = h_plane(0.005f, nm, false);
   for (auto _ : state) {
     const cplx Z21 = mcvee::separation_impedance(line, 1);
     benchmark::DoNotOptimize(Z21);
@@ -129,17 +137,7 @@ void sweep(benchmark::State& state) {
                 io::CURRENT_FILE, Z11);
   benchmark::DoNotOptimize(Z11);
   load_table(ground);
-  mcvee::RadialLine line;
-  line.phi = 90.0f;
-  line.start = 0.25f;
-  line.step = 0.01f;
-  line.mode = 2;
-  line.lambda = 0.2997925f / F;
-  line.height = ground ? 0.25f : 0.0f;
-  line.L = L;
-  line.uA = UA;
-  line.uB = UB;
-  line.NM = NM;
+  const mcvee::RadialLine line = h_plane(0.25f, NM, ground);
   std::vector<cplx> Z21(COUNT);
   bench::speedup(state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N,
                  [&](core::Scheduler& threads) {

@@ -264,25 +264,24 @@ void sin_cos_double(double x, double& s, double& c) {
   const double n = std::floor(x * TWO_OVER_PI + 0.5);
   const double r = ((x - n * PIO2_1) - n * PIO2_2) - n * PIO2_3;
   const double z = r * r;
-  // Taylor series to the terms of r^19 and r^18: below 1e-18 at pi/4.
-  double ps = -1.0 / 121645100408832000.0;  // -1/19!
-  ps = ps * z + 1.0 / 355687428096000.0;
-  ps = ps * z - 1.0 / 1307674368000.0;
-  ps = ps * z + 1.0 / 6227020800.0;
-  ps = ps * z - 1.0 / 39916800.0;
-  ps = ps * z + 1.0 / 362880.0;
-  ps = ps * z - 1.0 / 5040.0;
-  ps = ps * z + 1.0 / 120.0;
-  ps = ps * z - 1.0 / 6.0;
+  // Taylor series to the terms of r^19 and r^18, below 1e-18 at pi/4, in
+  // Horner's form from the highest term.
+  constexpr double SIN_TERMS[] = {-1.0 / 121645100408832000.0,
+                                  1.0 / 355687428096000.0,
+                                  -1.0 / 1307674368000.0,
+                                  1.0 / 6227020800.0,
+                                  -1.0 / 39916800.0,
+                                  1.0 / 362880.0,
+                                  -1.0 / 5040.0,
+                                  1.0 / 120.0,
+                                  -1.0 / 6.0};
+  constexpr double COS_TERMS[] = {
+      -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
+      -1.0 / 3628800.0,          1.0 / 40320.0,          -1.0 / 720.0,         1.0 / 24.0};
+  double ps = 0.0, pc = 0.0;
+  for (double t : SIN_TERMS) ps = ps * z + t;
+  for (double t : COS_TERMS) pc = pc * z + t;
   const double sr = r + (r * z) * ps;
-  double pc = -1.0 / 6402373705728000.0;  // -1/18!
-  pc = pc * z + 1.0 / 20922789888000.0;
-  pc = pc * z - 1.0 / 87178291200.0;
-  pc = pc * z + 1.0 / 479001600.0;
-  pc = pc * z - 1.0 / 3628800.0;
-  pc = pc * z + 1.0 / 40320.0;
-  pc = pc * z - 1.0 / 720.0;
-  pc = pc * z + 1.0 / 24.0;
   const double cr = 1.0 + z * (z * pc - 0.5);
   const long q = static_cast<long>(n) & 3;
   switch (q) {
