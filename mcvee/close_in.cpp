@@ -45,8 +45,16 @@ std::array<field::Path, 2> dipole_arms(const RVec& C, float L, const RVec& uA, c
 bool wires_near(const RVec& C1, const RVec& C2, float L, const RVec& uA, const RVec& uB, int N,
                 bool ground) {
   const double segment = static_cast<double>(L) / (2.0 * N);
-  const std::array<field::Path, 2> one = dipole_arms(C1, L, uA, uB, 1.0f, false);
   for (int image = 0; image <= (ground ? 1 : 0); ++image) {
+    // Each dipole lies within L/2 of its centre: most separations need no
+    // closer look.
+    const double z = image == 1 ? -C2[2] : C2[2];
+    const double centres =
+        std::sqrt((static_cast<double>(C1[0]) - C2[0]) * (static_cast<double>(C1[0]) - C2[0]) +
+                  (static_cast<double>(C1[1]) - C2[1]) * (static_cast<double>(C1[1]) - C2[1]) +
+                  (C1[2] - z) * (C1[2] - z));
+    if (centres - L >= NEAR_SEGMENTS * segment) continue;
+    const std::array<field::Path, 2> one = dipole_arms(C1, L, uA, uB, 1.0f, false);
     const std::array<field::Path, 2> two = dipole_arms(C2, L, uA, uB, 1.0f, image == 1);
     for (const field::Path& a : one) {
       for (const field::Path& b : two) {
