@@ -219,8 +219,13 @@ std::complex<double> path_reaction(const Path& obs, const Path& src, double k) {
                              scaled(src.axis, src.length), s, t);
     add_centre(obs, s * obs.length, delta, centres);
   } else {
-    // The point of the observation circle nearest to the source circle.
-    const double s = obs.nearest(src.origin, delta);
+    // The point of the observation circle nearest to the source circle:
+    // the one nearest to its centre, or, inside it, the farthest.
+    const DVec off = sub(obs.origin, src.origin);
+    const bool inside = norm(off) + obs.radius <= src.radius;
+    const DVec target =
+        inside ? DVec{obs.origin[0] + off[0], obs.origin[1] + off[1], obs.origin[2]} : src.origin;
+    const double s = obs.nearest(target, delta);
     add_centre(obs, s, path_distance(obs, src), centres);
   }
   std::complex<double> total = 0.0;

@@ -193,6 +193,16 @@ TEST(NearReaction, ReciprocalAndUndefinedWhereThePathsMeet) {
   b.current = [](const Path&, double s) { return ZVec{0.0, cd(1.0, 10 * s), 0.0}; };
   const cd ab = field::path_reaction(a, b, k), ba = field::path_reaction(b, a, k);
   EXPECT_LT(std::abs(ab - ba), 1e-8 * std::abs(ab)) << ab << " vs " << ba;
+  // Circles near contact, outside each other and one inside the other.
+  for (double cx : {0.0301, 0.0099}) {
+    Path big = circle(0, 0, 0.02), small = circle(cx, 0.0, 0.01);
+    big.current = [](const Path&, double s) { return ZVec{cd(std::cos(50 * s)), 0.3, 0.0}; };
+    small.current = [](const Path&, double s) {
+      return ZVec{0.0, cd(1.0, std::sin(100 * s)), 0.0};
+    };
+    const cd bs = field::path_reaction(big, small, k), sb = field::path_reaction(small, big, k);
+    EXPECT_LT(std::abs(bs - sb), 1e-7 * std::abs(bs)) << cx << ": " << bs << " vs " << sb;
+  }
   const Path c = segment({0.02, -0.01, 0}, {0.02, 0.01, 0});  // crosses a
   Path cc = c;
   cc.current = b.current;
