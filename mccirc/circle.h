@@ -64,7 +64,9 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 // Mutual admittance Y21 between a disc of radius a1 at the origin and one of
 // radius a2 centred at (x, y); radii and position in cm, f in GHz. CMUTAL on
 // the field kernel (the same bits on every instruction set), CMUTAL_PLAIN
-// the reference.
+// the reference. Where the rims come within NEAR_SPACINGS rim steps of each
+// other (patch/near_contact.h), CMUTAL gives the converged double integral
+// of the two rim currents instead; CMUTAL_PLAIN stays the sampled rule.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 
