@@ -25,6 +25,11 @@ using field::RVec;
 // converged coupling.
 inline constexpr double NEAR_SEGMENTS = 4.0;
 
+// Longest dipole, in wavelengths, whose close-in separations are
+// integrated: the work grows with the square of the length (about a
+// quarter of a second a separation at 100 wavelengths).
+inline constexpr double MAX_CLOSE_IN_WAVELENGTHS = 100.0;
+
 // The two arms of the dipole of centre C, length L (m) and arm directions
 // uA, uB as paths carrying the current of amplitude 1 at wavenumber k:
 // sin(k (L/2 - s)) outward along arm A and inward along arm B; with

@@ -152,7 +152,7 @@ struct Sweep {
   std::array<float, MAX_SEPARATIONS> R{}, coupling{}, resistance{}, reactance{};
   int N = 0;  // separations with a result, the points the plots get
   std::array<cplx, MAX_SEPARATIONS> Z21{};
-  std::array<bool, MAX_SEPARATIONS> touching{};
+  std::array<bool, MAX_SEPARATIONS> touching{}, out_of_reach{};
 };
 
 // One self impedance line of the listing.
@@ -282,11 +282,12 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
 
 // The row of separation i: the two-port reduced to the coupling and the
 // input impedance, kept in the sweep arrays when it has a result.
-io::Record sweep_row(const RadialLine& line, int i, bool touching, cplx Z21, const Z2x2& Zself,
-                     cplx ZL1, cplx ZL2, Sweep& sweep) {
+io::Record sweep_row(const RadialLine& line, int i, bool touching, bool out_of_reach, cplx Z21,
+                     const Z2x2& Zself, cplx ZL1, cplx ZL2, Sweep& sweep) {
   const float R = separation(line, i);
-  if (touching) {
-    const char* note = "  no result: the elements touch or overlap";
+  if (touching || out_of_reach) {
+    const char* note = touching ? "  no result: the elements touch or overlap"
+                                : "  no result: wires too close for so long a dipole";
     csv_row(line, R, {}, note);
     return io::Record().fixed(R, 9, 3).lit(note);
   }
@@ -337,11 +338,14 @@ void sweep_rows(const RadialLine& line, int N, bool list, const Z2x2& Zself, cpl
       N,
       [&](int n) {
         sweep.touching[n] = separation_touches(line, n + 1);
-        if (!sweep.touching[n]) sweep.Z21[n] = separation_impedance(line, n + 1);
+        sweep.out_of_reach[n] = !sweep.touching[n] && separation_out_of_reach(line, n + 1);
+        if (!sweep.touching[n] && !sweep.out_of_reach[n]) {
+          sweep.Z21[n] = separation_impedance(line, n + 1);
+        }
       },
       [&](int n) {
-        const io::Record row =
-            sweep_row(line, n + 1, sweep.touching[n], sweep.Z21[n], Zself, ZL1, ZL2, sweep);
+        const io::Record row = sweep_row(line, n + 1, sweep.touching[n], sweep.out_of_reach[n],
+                                         sweep.Z21[n], Zself, ZL1, ZL2, sweep);
         if (list) listing_then_console(row);
         progress.advance();
       });

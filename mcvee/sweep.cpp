@@ -28,11 +28,25 @@ bool separation_touches(const RadialLine& line, int i) {
                        line.uB);
 }
 
+namespace {
+
+bool near(const RadialLine& line, const RVec& C1) {
+  return wires_near(C1, line.C2, line.L, line.uA, line.uB, line.NM, line.ground == 1);
+}
+
+bool too_long(const RadialLine& line) { return line.L > MAX_CLOSE_IN_WAVELENGTHS * line.lambda; }
+
+}  // namespace
+
+bool separation_out_of_reach(const RadialLine& line, int i) {
+  return too_long(line) && near(line, dipole1_centre(line, separation(line, i)));
+}
+
 cplx separation_impedance(const RadialLine& line, int i) {
   const RVec C1 = dipole1_centre(line, separation(line, i));
-  const bool ground = line.ground == 1;
-  if (wires_near(C1, line.C2, line.L, line.uA, line.uB, line.NM, ground)) {
-    return converged_mutual(C1, line.C2, line.L, line.uA, line.uB, CURRENP.AK, ground);
+  if (near(line, C1)) {
+    if (too_long(line)) return {NAN, NAN};
+    return converged_mutual(C1, line.C2, line.L, line.uA, line.uB, CURRENP.AK, line.ground == 1);
   }
   cplx Z21;
   VDIMUC(C1, line.L, line.L, line.uA, line.uB, line.NM, Z21);

@@ -41,8 +41,15 @@ bool separation_touches(const RadialLine& line, int i);
 // wires of dipole 1 and of dipole 2 (or its image) come within
 // NEAR_SEGMENTS segments of each other (mcvee/close_in.h), where the
 // table's samples miss the near field, it is the converged integral of the
-// two continuous currents instead.
+// two continuous currents instead; NaN for dipoles longer than
+// MAX_CLOSE_IN_WAVELENGTHS (separation_out_of_reach).
 cplx separation_impedance(const RadialLine& line, int i);
+
+// True when the wires at separation i come within NEAR_SEGMENTS segments
+// while the dipoles are longer than MAX_CLOSE_IN_WAVELENGTHS: the samples
+// miss the near field there, and the converged integral would take too
+// long, so the separation has no result.
+bool separation_out_of_reach(const RadialLine& line, int i);
 
 // Z21 of the separations first, first + 1, ..., first + count - 1 into
 // Z21[0 .. count - 1], on the scheduler's threads; each separation is
