@@ -85,14 +85,14 @@ mcvee::RadialLine h_plane(float start, int nm, bool ground) {
   return line;
 }
 
-// Close in: dipole 1 side by side at 0.005 wavelengths, within four
-// segments, where the sweep integrates the continuous currents.
+// Close in: dipole 1 side by side two segments L / (2 NM) away (0.01 and
+// 0.002 wavelengths), where the sweep integrates the continuous currents.
 void BM_SeparationCloseIn(benchmark::State& state) {
   const int nm = static_cast<int>(state.range(0));
   open_current_file();
   mcvee::VDICUR(F, RVec{0, 0, 0}, L, UA, UB, nm, 1.0f, 0, io::CURRENT_FILE);
   mcvee::CURCOM(io::CURRENT_FILE);
-  const mcvee::RadialLine line = h_plane(0.005f, nm, false);
+  const mcvee::RadialLine line = h_plane(L / static_cast<float>(nm), nm, false);
   for (auto _ : state) {
     const cplx Z21 = mcvee::separation_impedance(line, 1);
     benchmark::DoNotOptimize(Z21);
