@@ -81,6 +81,7 @@ VeeCoupling::VeeCoupling(const VeePair& pair, int threads) {
   line.a = diameter * 0.5f;
   engine::vee_arms(tilt * core::DEG_TO_RAD, line.uA, line.uB);
   line.NM = pair.mutual_points;
+  line.ground = ground;
   if (ground == 1) {
     const float h1 = to_metres(pair.height1_m), h2 = to_metres(pair.height2_m);
     refuse("heights", engine::vee_heights_problem(h1, h2, L, line.uA, line.uB));

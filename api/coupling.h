@@ -38,6 +38,7 @@ enum class Note {
   TOUCHING,              // the elements touch or overlap
   IMPEDANCE_NOT_FINITE,  // beyond what single precision can integrate
   COUPLING_NOT_FINITE,
+  CLOSE_IN_TOO_LONG,  // wires close in, dipoles too long for the converged integral
 };
 
 // The text of a note, as the programs' listing rows have it ("" for NONE).

@@ -24,6 +24,8 @@ const char* note_text(Note n) {
       return "no result: the impedance is not finite";
     case Note::COUPLING_NOT_FINITE:
       return "no result: the coupling is not finite";
+    case Note::CLOSE_IN_TOO_LONG:
+      return "no result: wires too close for so long a dipole";
     case Note::NONE:
       break;
   }
@@ -133,6 +135,10 @@ VeeRow vee_row(const mcvee::RadialLine& line, const mcvee::CurrentTable& T, cplx
   VeeRow row;
   if (mcvee::distance_touches(line, d)) {
     row.note = Note::TOUCHING;
+    return row;
+  }
+  if (mcvee::distance_out_of_reach(line, d)) {
+    row.note = Note::CLOSE_IN_TOO_LONG;
     return row;
   }
   row.z21 = mcvee::distance_impedance(line, T, d);

@@ -1,9 +1,9 @@
 // mcvee: one separation (the mutual impedance of the test dipole in the
 // field of the loaded table of dipole 2, NM = 250 points per arm) in free
 // space and over ground, by the literal integral (GREJC then CMTMUL for
-// every element) and on every instruction set; the self impedance on one
-// core and on all; a whole radial line of 1001 separations on one core and
-// on all.
+// every element) and on every instruction set; one separation close in;
+// the self impedance on one core and on all; a whole radial line of 1001
+// separations on one core and on all.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -68,6 +68,38 @@ BENCHMARK(separation<true>)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// A radial line along the H plane from `start` wavelengths in steps of a
+// hundredth, nm points per arm, at the height of dipole 2.
+mcvee::RadialLine h_plane(float start, int nm, bool ground) {
+  mcvee::RadialLine line;
+  line.phi = 90.0f;
+  line.start = start;
+  line.step = 0.01f;
+  line.mode = 2;
+  line.lambda = 0.2997925f / F;
+  line.height = ground ? 0.25f : 0.0f;
+  line.L = L;
+  line.uA = UA;
+  line.uB = UB;
+  line.NM = nm;
+  return line;
+}
+
+// Close in: dipole 1 side by side two segments L / (2 NM) away (0.01 and
+// 0.002 wavelengths), where the sweep integrates the continuous currents.
+void BM_SeparationCloseIn(benchmark::State& state) {
+  const int nm = static_cast<int>(state.range(0));
+  open_current_file();
+  mcvee::VDICUR(F, RVec{0, 0, 0}, L, UA, UB, nm, 1.0f, 0, io::CURRENT_FILE);
+  mcvee::CURCOM(io::CURRENT_FILE);
+  const mcvee::RadialLine line = h_plane(L / static_cast<float>(nm), nm, false);
+  for (auto _ : state) {
+    const cplx Z21 = mcvee::separation_impedance(line, mcvee::loaded_table(), 1);
+    benchmark::DoNotOptimize(Z21);
+  }
+}
+BENCHMARK(BM_SeparationCloseIn)->ArgName("NM")->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
+
 // The self impedance of a straight dipole of NS points per arm, a wire
 // radius of 5 mm, over ground when `ground`: the table written to the
 // current file and read back, then the integrals on the threads.
@@ -105,17 +137,7 @@ void sweep(benchmark::State& state) {
                 io::CURRENT_FILE, Z11);
   benchmark::DoNotOptimize(Z11);
   load_table(ground);
-  mcvee::RadialLine line;
-  line.phi = 90.0f;
-  line.start = 0.25f;
-  line.step = 0.01f;
-  line.mode = 2;
-  line.lambda = 0.2997925f / F;
-  line.height = ground ? 0.25f : 0.0f;
-  line.L = L;
-  line.uA = UA;
-  line.uB = UB;
-  line.NM = NM;
+  const mcvee::RadialLine line = h_plane(0.25f, NM, ground);
   std::vector<cplx> Z21(COUNT);
   bench::speedup(
       state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N, [&](core::Scheduler& threads) {

@@ -1,7 +1,7 @@
 // mcrect: one separation (RMUTAL, 16 Nint^2 dyadic evaluations) at
 // Nint = 101 by the literal path (GREJC then CMTMUL, CSIMPA) and on every
-// instruction set; a whole sweep of 1001 separations on one core and on
-// all.
+// instruction set, and at Nint = 11; one separation near contact; a whole
+// sweep of 1001 separations on one core and on all.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -59,6 +59,42 @@ BENCHMARK(sweep)
     ->Name("BM_Sweep1001")
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The same separation with 11 points, where the sampled rule costs least
+// and the test for near contact (the 16 distances of the two outlines)
+// weighs most.
+void BM_RmutalFewPoints(benchmark::State& state) {
+  float G = 0.0f;
+  patch::MPPRD(4.0f, 3.0f, 4.8f, G);
+  const bench::EvalClock clock;
+  for (auto _ : state) {
+    const patch::cplx y = patch::RMUTAL(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 6.0f, 0.0f, 11, 0.0f);
+    benchmark::DoNotOptimize(y);
+  }
+  clock.report(state, 16.0 * 11 * 11);
+}
+BENCHMARK(BM_RmutalFewPoints)->Unit(benchmark::kMicrosecond);
+
+// Near contact: the same patches along the E plane with a gap of 0.001,
+// 0.01 and 0.1 wavelengths (6.246 cm), within five edge steps, where
+// RMUTAL integrates the continuous currents on graded panels.
+void BM_RmutalNearContact(benchmark::State& state) {
+  const float gap = static_cast<float>(state.range(0)) / 1000.0f * (core::C_CM / 4.8f);
+  const int n = static_cast<int>(state.range(1));
+  float G = 0.0f;
+  patch::MPPRD(4.0f, 3.0f, 4.8f, G);
+  for (auto _ : state) {
+    const patch::cplx y = patch::RMUTAL(3.0f, 4.0f, G, 3.0f, 4.0f, 4.8f, 3.0f + gap, 0.0f, n, 0.0f);
+    benchmark::DoNotOptimize(y);
+  }
+}
+BENCHMARK(BM_RmutalNearContact)
+    ->ArgNames({"gap_thousandths", "Nint"})
+    ->Args({1, 11})
+    ->Args({10, 11})
+    ->Args({100, 11})
+    ->Args({1, 101})
     ->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {

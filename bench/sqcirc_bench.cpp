@@ -1,6 +1,6 @@
 // mcsqr and mccirc: one separation at Nint = 101, SMUTAL (16 Nint^2 dyadic
 // evaluations, four edges on each patch) and CMUTAL (Nint^2, one rim each),
-// by the literal path and on every instruction set.
+// by the literal path and on every instruction set; two discs near contact.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -38,6 +38,22 @@ void cmutal(benchmark::State& state) {
   clock.report(state, 1.0 * NINT * NINT);
 }
 BENCHMARK(cmutal<true>)->Name("BM_CmutalLiteral")->Unit(benchmark::kMicrosecond);
+
+// Near contact: the same discs along 45 degrees with a gap of 0.001 and
+// 0.01 wavelengths (12.24 cm), integrated on graded panels.
+void BM_CmutalNearContact(benchmark::State& state) {
+  const float gap = static_cast<float>(state.range(0)) / 1000.0f * (29.97925f / 2.45f);
+  const float d = (2.0f * 2.42f + gap) / 1.414214f;
+  for (auto _ : state) {
+    const field::cplx y = mccirc::CMUTAL(2.42f, 2.42f, 2.45f, d, d, NINT, -1.0f);
+    benchmark::DoNotOptimize(y);
+  }
+}
+BENCHMARK(BM_CmutalNearContact)
+    ->ArgName("gap_thousandths")
+    ->Arg(1)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   bench::per_isa("BM_Smutal", smutal<false>,

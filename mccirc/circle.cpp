@@ -4,12 +4,14 @@
 // rectangle.
 #include "mccirc/circle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants.h"
 #include "field/green.h"
 #include "field/kernel.h"
 #include "patch/kernel.h"
+#include "patch/near_contact.h"
 
 namespace mccirc {
 
@@ -26,22 +28,31 @@ float circle_rt(float x) { return patch::ALINP(x, RT_X.data(), RT_VALUE.data(), 
 
 float CRADCN(float x) { return patch::conductance_from_rt(circle_rt(x)); }
 
-void CPPERM(float s, float a, RVec& R, CVec& V, float p) {
-  const float phi = s / a;
-  const float c = std::cos(phi);
-  const float sn = std::sin(phi);
-  R = {a * c, a * sn, 0.0f};
-  if (p == 0.0f) {
-    // The resonant mode: current along the rim weighted by cos(phi).
-    V = {cplx(-sn * c, 0.0f), cplx(c * c, 0.0f), cplx(0.0f, 0.0f)};
-  } else {
-    // The mode turned by a quarter turn, added a quarter period later.
-    V = {cplx((-sn * c) / core::SQRT2, (-p * (sn * sn)) / core::SQRT2),
-         cplx((c * c) / core::SQRT2, (p * (sn * c)) / core::SQRT2), cplx(0.0f, 0.0f)};
-  }
-}
+void CPPERM(float s, float a, RVec& R, CVec& V, float p) { rim_current(s, a, R, V, p); }
 
 namespace {
+
+// The rim current of the disc of radius param[0] with polarization
+// param[1].
+field::ZVec rim_current_at(const field::Path& rim, double t) {
+  std::array<double, 3> R;
+  field::ZVec V;
+  rim_current(t, rim.param[0], R, V, rim.param[1]);
+  return V;
+}
+
+// The rim of a disc of radius a (m) centred at (cx, cy, 0) as one closed
+// path, arc length from +x counter-clockwise as CPPERM has it.
+field::Path rim_outline(double a, double cx, double cy, double p) {
+  field::Path rim;
+  rim.shape = field::Path::Shape::CIRCLE;
+  rim.origin = {cx, cy, 0.0};
+  rim.radius = a;
+  rim.length = 2.0 * field::PI_D * a;
+  rim.current = rim_current_at;
+  rim.param = {a, p, 0.0, 0.0, 0.0, 0.0};
+  return rim;
+}
 
 // The source disc's rim samples and factors, each current already weighted
 // by its place in the rim integral. They do not depend on the observation
@@ -137,6 +148,14 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
+  const float a1 = 0.01f * a1cm, a2 = 0.01f * a2cm;
+  const field::Path one = rim_outline(a1, 0.0, 0.0, p);
+  const field::Path two = rim_outline(a2, 0.01f * x, 0.01f * y, p);
+  const double spacing =
+      2.0 * static_cast<double>(core::PI) * std::max(a1, a2) / static_cast<double>(Nint - 1);
+  if (patch::outlines_near({&one, 1}, {&two, 1}, spacing)) {
+    return patch::converged_mutual({&one, 1}, {&two, 1}, f);
+  }
   SourceRim src;
   source_rim(0.01f * a1cm, f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <string>
 
+#include "core/constants.h"
 #include "field/vector.h"
+#include "patch/kernel.h"
 
 namespace mccirc {
 
@@ -30,6 +33,26 @@ float CRADCN(float x);
 // the +x axis, counter-clockwise, on a disc of radius a; polarization p.
 void CPPERM(float s, float a, RVec& R, CVec& V, float p);
 
+// The point and current of CPPERM in the precision of T: CPPERM is its
+// float form, to the bit; the integrals near contact take it in double.
+template <class T>
+void rim_current(T s, T a, std::array<T, 3>& R, std::array<std::complex<T>, 3>& V, T p) {
+  using C = std::complex<T>;
+  const T sqrt2 = static_cast<T>(core::SQRT2);
+  const T phi = s / a;
+  const T c = patch::cosine(phi);
+  const T sn = patch::sine(phi);
+  R = {a * c, a * sn, T(0)};
+  if (p == 0) {
+    // The resonant mode: current along the rim weighted by cos(phi).
+    V = {C(-sn * c, 0), C(c * c, 0), C(0, 0)};
+  } else {
+    // The mode turned by a quarter turn, added a quarter period later.
+    V = {C((-sn * c) / sqrt2, (-p * (sn * sn)) / sqrt2), C((c * c) / sqrt2, (p * (sn * c)) / sqrt2),
+         C(0, 0)};
+  }
+}
+
 // Magnetic field H at P (metres) of a disc of radius a (metres) at the
 // origin, from Nint rim samples (2..101) running from 0 to 2 pi inclusive.
 // CPNPAT takes the rim integral as one weighted sum of the field kernel;
@@ -41,7 +64,9 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 // Mutual admittance Y21 between a disc of radius a1 at the origin and one of
 // radius a2 centred at (x, y); radii and position in cm, f in GHz. CMUTAL on
 // the field kernel (the same bits on every instruction set), CMUTAL_PLAIN
-// the reference.
+// the reference. Where the rims come within NEAR_SPACINGS rim steps of each
+// other (patch/near_contact.h), CMUTAL gives the converged double integral
+// of the two rim currents instead; CMUTAL_PLAIN stays the sampled rule.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 

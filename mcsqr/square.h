@@ -29,8 +29,9 @@ float RRADCN(float x);
 // Mutual admittance Y21 between a square patch of side L1 at the origin and
 // one of side L2 centred at (x, y); lengths in cm, f in GHz, Nint points per
 // edge (2..101), polarization p. SMUTAL is RMUTAL with the width equal to
-// the length and G from the table, on the field kernel; SMUTAL_PLAIN takes
-// one dyadic product at a time and is the reference.
+// the length and G from the table, on the field kernel, and like it gives
+// the converged integral near contact; SMUTAL_PLAIN takes one dyadic
+// product at a time and is the reference.
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p);
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p);
 

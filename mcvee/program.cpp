@@ -226,6 +226,7 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
   line.NM = p.NM;
   line.a = p.a;
   line.C2 = p.C2;
+  line.ground = p.ground;
   return line;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "mcvee/close_in.h"
 #include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 
@@ -33,8 +34,26 @@ bool separation_touches(const RadialLine& line, int i) {
   return distance_touches(line, distance_m(line, separation(line, i)));
 }
 
+namespace {
+
+bool near(const RadialLine& line, const RVec& C1) {
+  return wires_near(C1, line.C2, line.L, line.uA, line.uB, line.NM, line.ground == 1);
+}
+
+bool too_long(const RadialLine& line) { return line.L > MAX_CLOSE_IN_WAVELENGTHS * line.lambda; }
+
+}  // namespace
+
+bool distance_out_of_reach(const RadialLine& line, float d) {
+  return too_long(line) && near(line, centre_at(line, d));
+}
+
 cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d) {
   const RVec C1 = centre_at(line, d);
+  if (near(line, C1)) {
+    if (too_long(line)) return {NAN, NAN};
+    return converged_mutual(C1, line.C2, line.L, line.uA, line.uB, T.AK, line.ground == 1);
+  }
   cplx Z21;
   VDIMUC(T, C1, line.L, line.L, line.uA, line.uB, line.NM, Z21);
   return Z21;

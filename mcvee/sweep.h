@@ -21,6 +21,7 @@ struct RadialLine {
   int NM = 0;           // points per arm of the mutual integral
   float a = 0.0f;       // wire radius, m
   RVec C2{};            // centre of dipole 2, m
+  int ground = 0;       // 1 over a ground plane: dipole 2's table holds its image
 };
 
 // Separation i (from 1) as entered.
@@ -42,9 +43,25 @@ bool separation_touches(const RadialLine& line, int i);
 
 // Z21 at the centre distance d (m), or at separation i (from 1), against
 // the table T of dipole 2; reads the table only, so separations may be
-// computed side by side.
+// computed side by side. Where the wires of dipole 1 and of dipole 2 (or
+// its image) come within NEAR_SEGMENTS segments of each other
+// (mcvee/close_in.h), where the table's samples miss the near field, it is
+// the converged integral of the two continuous currents instead; NaN for
+// dipoles longer than MAX_CLOSE_IN_WAVELENGTHS (see distance_out_of_reach).
 cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d);
 cplx separation_impedance(const RadialLine& line, const CurrentTable& T, int i);
+
+// True when the wires at the centre distance d come within NEAR_SEGMENTS
+// segments while the dipoles are longer than MAX_CLOSE_IN_WAVELENGTHS: the
+// samples miss the near field there, and the converged integral would take
+// too long, so the separation has no result.
+bool distance_out_of_reach(const RadialLine& line, float d);
+
+// True when the wires at separation i come within NEAR_SEGMENTS segments
+// while the dipoles are longer than MAX_CLOSE_IN_WAVELENGTHS: the samples
+// miss the near field there, and the converged integral would take too
+// long, so the separation has no result.
+bool separation_out_of_reach(const RadialLine& line, int i);
 
 // Z21 of the separations first, first + 1, ..., first + count - 1 into
 // Z21[0 .. count - 1], on the scheduler's threads; each separation is

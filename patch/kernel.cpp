@@ -184,56 +184,8 @@ float ALINP(float x, const float* X, const float* Yt, int N, int M) {
   return sum;
 }
 
-// The resonant mode's odd distribution along the length (edges 2 and 4) is
-// sin(pi x / a); the orthogonal mode's along the width (edges 1 and 3) is
-// sin(pi y / b). Both depend on the point's coordinate relative to the patch
-// size only, so the current scales with the patch. The orthogonal mode's
-// signs on edges 1 and 3 continue its uniform current of edges 2 and 4
-// around the corners, so the counter-clockwise tangential current of each
-// mode is continuous all round the perimeter.
 void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p) {
-  R[2] = 0.0f;
-  V[2] = cplx(0.0f, 0.0f);
-  switch (k) {
-    case 1:
-      R[0] = a / 2.0f;
-      R[1] = t - b / 2.0f;
-      break;
-    case 2:
-      R[0] = t - a / 2.0f;
-      R[1] = b / 2.0f;
-      break;
-    case 3:
-      R[0] = -a / 2.0f;
-      R[1] = t - b / 2.0f;
-      break;
-    case 4:
-      R[0] = t - a / 2.0f;
-      R[1] = -b / 2.0f;
-      break;
-    default:
-      return;
-  }
-  const cplx zero(0.0f, 0.0f);
-  if (k == 1 || k == 3) {
-    const float sy = std::sin(core::PI * R[1] / b);
-    V[0] = zero;
-    if (p == 0.0f) {
-      V[1] = cplx(1.0f, 0.0f);
-    } else {
-      const float added = (k == 1 ? p : -p) * sy;
-      V[1] = cplx(1.0f / core::SQRT2, added / core::SQRT2);
-    }
-  } else {
-    const float sx = std::sin(core::PI * R[0] / a);
-    const float along = (k == 2) ? -sx : sx;
-    V[1] = zero;
-    if (p == 0.0f) {
-      V[0] = cplx(along, 0.0f);
-    } else {
-      V[0] = cplx(along / core::SQRT2, -p / core::SQRT2);
-    }
-  }
+  perimeter_current(t, a, b, R, V, k, p);
 }
 
 void check_points(const char* who, int Nint) {

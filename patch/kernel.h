@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <complex>
 #include <string>
 
+#include "core/constants.h"
+#include "field/near.h"
 #include "field/vector.h"
 
 namespace patch {
@@ -59,5 +63,82 @@ float ALINP(float x, const float* X, const float* Yt, int N, int M);
 // Point R and magnetic-current vector V at distance t along edge k (1..4) of
 // a rectangular patch of length a (x) and width b (y), polarization p.
 void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p);
+
+// sin x and cos x in the precision of x: the library's in single
+// precision, our own in double, so that a double value is the same on
+// every CPU.
+inline float sine(float x) { return std::sin(x); }
+inline float cosine(float x) { return std::cos(x); }
+inline double sine(double x) {
+  double s, c;
+  field::sin_cos_double(x, s, c);
+  return s;
+}
+inline double cosine(double x) {
+  double s, c;
+  field::sin_cos_double(x, s, c);
+  return c;
+}
+
+// The point and current of RPPERM in the precision of T. RPPERM is its
+// float form, to the bit; the integrals near contact take it in double,
+// where the current is the same smooth function of t without the rounding
+// of single precision, which their near field would magnify.
+//
+// The resonant mode's odd distribution along the length (edges 2 and 4) is
+// sin(pi x / a); the orthogonal mode's along the width (edges 1 and 3) is
+// sin(pi y / b). Both depend on the point's coordinate relative to the patch
+// size only, so the current scales with the patch. The orthogonal mode's
+// signs on edges 1 and 3 continue its uniform current of edges 2 and 4
+// around the corners, so the counter-clockwise tangential current of each
+// mode is continuous all round the perimeter.
+template <class T>
+void perimeter_current(T t, T a, T b, std::array<T, 3>& R, std::array<std::complex<T>, 3>& V, int k,
+                       T p) {
+  using C = std::complex<T>;
+  const T one = 1, two = 2, pi = static_cast<T>(core::PI), sqrt2 = static_cast<T>(core::SQRT2);
+  R[2] = 0;
+  V[2] = C(0, 0);
+  switch (k) {
+    case 1:
+      R[0] = a / two;
+      R[1] = t - b / two;
+      break;
+    case 2:
+      R[0] = t - a / two;
+      R[1] = b / two;
+      break;
+    case 3:
+      R[0] = -a / two;
+      R[1] = t - b / two;
+      break;
+    case 4:
+      R[0] = t - a / two;
+      R[1] = -b / two;
+      break;
+    default:
+      return;
+  }
+  const C zero(0, 0);
+  if (k == 1 || k == 3) {
+    const T sy = sine(pi * R[1] / b);
+    V[0] = zero;
+    if (p == 0) {
+      V[1] = C(one, 0);
+    } else {
+      const T added = (k == 1 ? p : -p) * sy;
+      V[1] = C(one / sqrt2, added / sqrt2);
+    }
+  } else {
+    const T sx = sine(pi * R[0] / a);
+    const T along = (k == 2) ? -sx : sx;
+    V[1] = zero;
+    if (p == 0) {
+      V[0] = C(along, 0);
+    } else {
+      V[0] = C(along / sqrt2, -p / sqrt2);
+    }
+  }
+}
 
 }  // namespace patch

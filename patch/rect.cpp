@@ -1,6 +1,7 @@
 // Rectangular-patch model.
 #include "patch/rect.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "core/constants.h"
 #include "field/green.h"
 #include "field/kernel.h"
+#include "patch/near_contact.h"
 
 namespace patch {
 
@@ -252,8 +254,20 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p) {
   check_points("RMUTAL", Nint);
+  const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
+  const double dx = 0.01f * x, dy = 0.01f * y;
+  const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
+  // The outlines lie at least as far apart as the two boxes they bound:
+  // most separations need no closer look.
+  const double box_gap = std::max(std::fabs(dx) - 0.5 * (static_cast<double>(a1) + a2),
+                                  std::fabs(dy) - 0.5 * (static_cast<double>(b1) + b2));
+  if (!(box_gap >= NEAR_SPACINGS * spacing)) {
+    const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, p);
+    const std::array<field::Path, 4> two = rect_outline(a2, b2, dx, dy, p);
+    if (outlines_near(one, two, spacing)) return converged_mutual(one, two, f);
+  }
   PerimeterSource src;
-  perimeter_source(0.01f * L1, 0.01f * W1, G, f, p, Nint, src);
+  perimeter_source(a1, b1, G, f, p, Nint, src);
   return reaction(G, L2, W2, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
 }

@@ -41,7 +41,10 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 // RMUTAL forms the source patch's perimeter samples once and takes the field
 // at each observation point from the field kernel, the same bits on every
 // instruction set; RMUTAL_PLAIN calls RPNPAT_PLAIN at every point and is
-// the reference.
+// the reference. Where the two perimeters come within NEAR_SPACINGS edge
+// steps of each other (patch/near_contact.h), where the samples miss the
+// near field, RMUTAL gives the converged double integral of the two
+// currents instead; RMUTAL_PLAIN stays the sampled rule everywhere.
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p);
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "core/constants.h"
+#include "field/near.h"
 #include "patch/kernel.h"
 
 namespace patch {
 
 namespace {
-
-constexpr double PI_D = 3.14159265358979323846;
 
 // Two quadrature orders must agree this closely; far below the 0.1 % that
 // the coupling needs, and above the rounding of a current given in single
@@ -26,40 +25,6 @@ constexpr int LAST_ORDER = 64;
 // Each piece is cut into parts of at most this many wavelengths, so that the
 // quadrature order needed does not grow with the size of the contour.
 constexpr double PART_WAVELENGTHS = 0.5;
-
-// Legendre polynomial P_n and its derivative at z, by the three-term
-// recurrence.
-void legendre(int n, double z, double& P, double& dP) {
-  double p0 = 1.0, p1 = z;
-  for (int m = 2; m <= n; ++m) {
-    const double p2 = ((2.0 * m - 1.0) * z * p1 - (m - 1.0) * p0) / m;
-    p0 = p1;
-    p1 = p2;
-  }
-  P = p1;
-  dP = n * (z * p1 - p0) / (z * z - 1.0);
-}
-
-// Nodes and weights of the n-point Gauss-Legendre rule (n >= 2) on [-1, 1],
-// by Newton's method on P_n.
-void gauss_legendre_rule(int n, std::vector<double>& x, std::vector<double>& w) {
-  x.assign(n, 0.0);
-  w.assign(n, 0.0);
-  for (int i = 0; i < (n + 1) / 2; ++i) {
-    double z = std::cos(PI_D * (i + 0.75) / (n + 0.5));
-    double P = 0.0, dP = 1.0;
-    for (int iter = 0; iter < 100; ++iter) {
-      legendre(n, z, P, dP);
-      const double dz = P / dP;
-      z -= dz;
-      if (std::fabs(dz) < 1e-15) break;
-    }
-    legendre(n, z, P, dP);
-    x[i] = -z;
-    x[n - 1 - i] = z;
-    w[i] = w[n - 1 - i] = 2.0 / ((1.0 - z * z) * dP * dP);
-  }
-}
 
 // The two radial factors of Im Gd at x = kR:
 //   A = j0(x) - j1(x) / x   (factor of I),
@@ -99,7 +64,7 @@ struct Node {
 // The contour's quadrature nodes for order n on every part of every piece.
 std::vector<Node> nodes(const std::vector<ContourPiece>& contour, double lambda, int n) {
   std::vector<double> gx, gw;
-  gauss_legendre_rule(n, gx, gw);
+  field::gauss_legendre_rule(n, gx, gw);
   std::vector<Node> out;
   for (const ContourPiece& piece : contour) {
     const int parts =
@@ -156,11 +121,11 @@ double contour_conductance(const std::vector<ContourPiece>& contour, double f) {
                                 " wavelengths was given; at most " +
                                 std::to_string(MAX_CONTOUR_WAVELENGTHS) + " are integrated");
   }
-  const double k = 2.0 * PI_D / lambda;
-  const double omega_eps0 = 2.0 * PI_D * f * static_cast<double>(core::EPS0);
+  const double k = 2.0 * field::PI_D / lambda;
+  const double omega_eps0 = 2.0 * field::PI_D * f * static_cast<double>(core::EPS0);
   // Re Y11 = -2 omega eps0 Int Int V . Im Gd . V' = (omega eps0 k / 2 pi) Int Int
   // V . [A I + B k^2 R R^T] . V'.
-  const double scale = omega_eps0 * k / (2.0 * PI_D);
+  const double scale = omega_eps0 * k / (2.0 * field::PI_D);
   double previous = scale * reaction(nodes(contour, lambda, FIRST_ORDER), k);
   for (int n = 2 * FIRST_ORDER; n <= LAST_ORDER; n *= 2) {
     const double G = scale * reaction(nodes(contour, lambda, n), k);

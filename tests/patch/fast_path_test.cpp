@@ -3,7 +3,9 @@
 // tolerance, and to the bit from one instruction set to another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -37,8 +39,9 @@ void expect_close(cplx want, cplx got, const std::string& where) {
 struct Geometry {
   float x, y;
 };
-const Geometry SEPARATIONS[] = {{6.0f, 0.0f},  {0.0f, 5.5f},  {4.1f, 3.7f},
-                                {-7.3f, 2.2f}, {3.0f, -9.0f}, {25.0f, 18.0f}};
+const Geometry SEPARATIONS[] = {{6.0f, 0.0f},  {0.0f, 5.5f},   {4.1f, 3.7f},   {-7.3f, 2.2f},
+                                {3.0f, -9.0f}, {25.0f, 18.0f}, {-70.0f, 45.0f}};
+constexpr int GEOMETRIES = sizeof SEPARATIONS / sizeof SEPARATIONS[0];
 const float POLARIZATIONS[] = {0.0f, 1.0f, -1.0f, 0.5f};
 const int POINTS[] = {2, 3, 4, 5, 10, 11, 21, 101};
 
@@ -53,11 +56,25 @@ bool wanted(int n, int geometry) { return n < 101 || geometry % 3 == 0; }
 
 // The three mutual admittances with patch 2 unlike patch 1, so that the
 // source and the observing perimeters are not mistaken for each other.
+// `gap` is the distance between the outlines and `step` the longest sample
+// step of either (cm): the samples are taken only where the outlines stay
+// more than five steps apart; closer in, the models integrate the
+// continuous currents (tests/patch/near_contact_test.cpp).
 struct Model {
   const char* name;
   cplx (*fast)(float G, const Geometry& g, int n, float p);
   cplx (*plain)(float G, const Geometry& g, int n, float p);
+  float (*gap)(const Geometry& g);
+  float (*step)(int n);
 };
+
+// Distance between the outlines of rectangles (w1 + w2) / 2 by (h1 + h2) / 2
+// apart at their centres less the half sizes.
+float box_gap(const Geometry& g, float half_x, float half_y) {
+  const float gx = std::fabs(g.x) - half_x, gy = std::fabs(g.y) - half_y;
+  return gx > 0 && gy > 0 ? std::hypot(gx, gy) : std::max(gx, gy);
+}
+bool sampled(const Model& m, const Geometry& g, int n) { return m.gap(g) > 5.0f * m.step(n); }
 const Model MODELS[] = {
     {"RMUTAL",
      [](float G, const Geometry& g, int n, float p) {
@@ -65,21 +82,27 @@ const Model MODELS[] = {
      },
      [](float G, const Geometry& g, int n, float p) {
        return patch::RMUTAL_PLAIN(3.0f, 4.0f, G, 2.6f, 3.1f, 4.8f, g.x, g.y, n, p);
-     }},
+     },
+     [](const Geometry& g) { return box_gap(g, 2.8f, 3.55f); },
+     [](int n) { return 4.0f / static_cast<float>(n - 1); }},
     {"SMUTAL",
      [](float, const Geometry& g, int n, float p) {
        return mcsqr::SMUTAL(3.6f, 3.2f, 2.45f, g.x, g.y, n, p);
      },
      [](float, const Geometry& g, int n, float p) {
        return mcsqr::SMUTAL_PLAIN(3.6f, 3.2f, 2.45f, g.x, g.y, n, p);
-     }},
+     },
+     [](const Geometry& g) { return box_gap(g, 3.4f, 3.4f); },
+     [](int n) { return 3.6f / static_cast<float>(n - 1); }},
     {"CMUTAL",
      [](float, const Geometry& g, int n, float p) {
        return mccirc::CMUTAL(2.42f, 2.0f, 2.45f, g.x, g.y, n, p);
      },
      [](float, const Geometry& g, int n, float p) {
        return mccirc::CMUTAL_PLAIN(2.42f, 2.0f, 2.45f, g.x, g.y, n, p);
-     }},
+     },
+     [](const Geometry& g) { return std::hypot(g.x, g.y) - 4.42f; },
+     [](int n) { return 2.0f * 3.141593f * 2.42f / static_cast<float>(n - 1); }},
 };
 
 float rect_G() {
@@ -91,15 +114,18 @@ float rect_G() {
 TEST(FastPath, MutualAdmittancesAgreeWithThePlainPaths) {
   const float G = rect_G();
   for (const Model& m : MODELS) {
-    for (int gi = 0; gi < 6; ++gi) {
-      for (float p : POLARIZATIONS) {
-        for (int n : POINTS) {
-          if (!wanted(n, gi)) continue;
-          const Geometry& g = SEPARATIONS[gi];
+    for (int n : POINTS) {
+      int compared = 0;
+      for (int gi = 0; gi < GEOMETRIES; ++gi) {
+        const Geometry& g = SEPARATIONS[gi];
+        if (!wanted(n, gi) || !sampled(m, g, n)) continue;
+        ++compared;
+        for (float p : POLARIZATIONS) {
           expect_close(m.plain(G, g, n, p), m.fast(G, g, n, p),
                        std::string(m.name) + " " + label(g, p, n));
         }
       }
+      EXPECT_GT(compared, 0) << m.name << " Nint " << n;
     }
   }
   expect_close(patch::RMUTAL_PLAIN(30.0f, 40.0f, G, 30.0f, 40.0f, 0.48f, 60.0f, 10.0f, 9, 1.0f),

@@ -236,10 +236,12 @@ TEST(Rmutal, MatchesAnIndependentDoubleSumWithSimpsonOrTrapezoid) {
     float p;
   };
   // Odd counts integrate every edge of both patches by Simpson's rule, even
-  // ones by the trapezoidal rule.
-  const Case cases[] = {{6.0f, 0.0f, 5, 0.0f},  {6.0f, 0.0f, 6, 0.0f},  {0.0f, 7.0f, 7, 0.0f},
-                        {0.0f, 7.0f, 4, 1.0f},  {5.0f, 6.0f, 9, -1.0f}, {-4.5f, 5.0f, 8, 0.5f},
-                        {12.0f, -3.0f, 3, 1.0f}};
+  // ones by the trapezoidal rule, wherever the perimeters stay more than
+  // five edge steps apart (4 / (Nint - 1) cm here; closer in, the near
+  // contact tests below hold RMUTAL to the converged integral).
+  const Case cases[] = {{9.0f, 0.0f, 5, 0.0f},  {9.0f, 0.0f, 6, 0.0f},  {0.0f, 8.0f, 7, 0.0f},
+                        {0.0f, 11.5f, 4, 1.0f}, {5.0f, 9.0f, 9, -1.0f}, {-6.5f, 5.0f, 8, 0.5f},
+                        {14.0f, -3.0f, 3, 1.0f}};
   const float L = 3.0f, W = 4.0f, f = 4.8f, G = 0.0025f;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -273,8 +275,10 @@ TEST(Rmutal, ScalingPatchAndSeparationWithTheWavelengthChangesNothing) {
   struct Case {
     float x, y, p;
   };
+  // (4.5, 4) lies within five edge steps, where RMUTAL integrates the
+  // continuous currents; the others are sampled by Simpson's rule.
   const Case cases[] = {
-      {6.0f, 0.0f, 0.0f}, {0.0f, 6.0f, 0.0f}, {5.0f, 4.0f, 1.0f}, {9.0f, -2.0f, -1.0f}};
+      {6.0f, 0.0f, 0.0f}, {0.0f, 6.5f, 0.0f}, {4.5f, 4.0f, 1.0f}, {9.0f, -2.0f, -1.0f}};
   const float L = 3.0f, W = 4.0f, f = 4.8f;
   float G1 = 0.0f, G10 = 0.0f;
   patch::MPPRD(W, L, f, G1);

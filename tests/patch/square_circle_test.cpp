@@ -272,6 +272,9 @@ using testsupport::coupling_db;
 // f = 3 GHz: lambda = 9.993 cm.
 constexpr float F = 3.0f;
 
+// The sampled rules hold where the outlines stay more than five sample
+// steps apart (side / (Nint - 1), 2 pi radius / (Nint - 1)); closer in, the
+// near contact tests hold the models to the converged integral.
 TEST(MutualAdmittance, SimpsonAndTrapezoidRulesMatchAnIndependentSum) {
   const float sq_side = 3.0f;  // cm
   const float disc_r = 1.9f;   // cm
@@ -280,14 +283,14 @@ TEST(MutualAdmittance, SimpsonAndTrapezoidRulesMatchAnIndependentSum) {
       const std::string tag = "Nint " + std::to_string(n) + " p " + std::to_string(p);
       {
         const auto src = square_samples(0.01 * sq_side, n, p);
-        const cd want = reaction(src, src, F, 4.1, 2.3);
-        expect_close(mcsqr::SMUTAL(sq_side, sq_side, F, 4.1f, 2.3f, n, p), want, 1e-4,
+        const cd want = reaction(src, src, F, 8.5, 2.3);
+        expect_close(mcsqr::SMUTAL(sq_side, sq_side, F, 8.5f, 2.3f, n, p), want, 1e-4,
                      "square " + tag);
       }
       {
         const auto src = disc_samples(0.01 * disc_r, n, p);
-        const cd want = reaction(src, src, F, 4.3, -1.2);
-        expect_close(mccirc::CMUTAL(disc_r, disc_r, F, 4.3f, -1.2f, n, p), want, 1e-4,
+        const cd want = reaction(src, src, F, 24.0, -8.0);
+        expect_close(mccirc::CMUTAL(disc_r, disc_r, F, 24.0f, -8.0f, n, p), want, 1e-4,
                      "disc " + tag);
       }
     }
@@ -297,10 +300,10 @@ TEST(MutualAdmittance, SimpsonAndTrapezoidRulesMatchAnIndependentSum) {
 TEST(MutualAdmittance, DifferentSizesUseEachPatchItsOwnContour) {
   const int n = 7;
   const float p = 1.0f;
-  const cd sq = reaction(square_samples(0.028, n, p), square_samples(0.035, n, p), F, 5.0, 1.0);
-  expect_close(mcsqr::SMUTAL(2.8f, 3.5f, F, 5.0f, 1.0f, n, p), sq, 1e-4, "square");
-  const cd ci = reaction(disc_samples(0.016, n, p), disc_samples(0.021, n, p), F, 1.0, 4.5);
-  expect_close(mccirc::CMUTAL(1.6f, 2.1f, F, 1.0f, 4.5f, n, p), ci, 1e-4, "disc");
+  const cd sq = reaction(square_samples(0.028, n, p), square_samples(0.035, n, p), F, 7.0, 1.0);
+  expect_close(mcsqr::SMUTAL(2.8f, 3.5f, F, 7.0f, 1.0f, n, p), sq, 1e-4, "square");
+  const cd ci = reaction(disc_samples(0.016, n, p), disc_samples(0.021, n, p), F, 6.0, 14.0);
+  expect_close(mccirc::CMUTAL(1.6f, 2.1f, F, 6.0f, 14.0f, n, p), ci, 1e-4, "disc");
 }
 
 TEST(MutualAdmittance, SwappingThePatchesLeavesItUnchanged) {
@@ -464,7 +467,8 @@ TEST(MutualAdmittance, FastPathsAgreeWithThePlainPath) {
     for (int n : {4, 9}) {
       for (float p : {0.0f, -1.0f}) {
         const float a1 = square ? 3.1f : 1.8f, a2 = square ? 2.9f : 2.0f;
-        const float x = 5.5f, y = -2.5f;
+        // Beyond five sample steps of either outline, where the samples apply.
+        const float x = square ? 9.0f : 26.0f, y = square ? -2.5f : -9.0f;
         const float h =
             (square ? 0.01f * a2 : 2.0f * 3.141593f * 0.01f * a2) / static_cast<float>(n - 1);
         cplx sum(0.0f, 0.0f);

@@ -16,8 +16,10 @@
 
 #include "field/kernel.h"
 #include "io/io.h"
+#include "mcvee/close_in.h"
 #include "mcvee/current.h"
 #include "mcvee/current_file.h"
+#include "mcvee/geometry.h"
 #include "mcvee/impedance.h"
 #include "mcvee/program.h"
 #include "mcvee/sweep.h"
@@ -79,6 +81,8 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
     line_.uB = {-std::cos(t), 0.0f, -std::sin(t)};
     line_.NM = NM;
     const RVec C2 = {0.0f, 0.0f, c.height2};
+    line_.C2 = C2;
+    line_.ground = c.ground ? 1 : 0;
     mcvee::VDICUR(F1M, C2, line_.L, line_.uA, line_.uB, NM, 1.0f, 0, io::CURRENT_FILE);
     if (c.ground) {
       mcvee::VDICUR(F1M, C2, line_.L, line_.uA, line_.uB, NM, 1.0f, 1, io::CURRENT_FILE);
@@ -103,27 +107,40 @@ class McveeParallel : public ::testing::TestWithParam<LineCase> {
 TEST_P(McveeParallel, SerialPathIsTheMutualImpedanceAtEachCentre) {
   // Dipole 1 at R(i) = (i - 1) step + start along the line, distance in
   // metres by the unit factor or the wavelength, height kept; the impedance
-  // that of the integral at that centre, close to the plain integral's.
+  // that of the integral at that centre, close to the plain integral's, or
+  // where the wires come within a few segments, the converged integral.
   const LineCase& c = GetParam();
   const std::vector<cplx> serial = sweep(1, COUNT);
+  int sampled = 0;
   for (int i = 1; i <= COUNT; ++i) {
     const float R = static_cast<float>(i - 1) * c.step + c.start;
     EXPECT_EQ(mcvee::separation(line_, i), R);
     const float d = c.mode == 1 ? R * c.factor : line_.lambda * R;
     const RVec C1 = {d * std::cos(c.phi * 0.01745329f), d * std::sin(c.phi * 0.01745329f),
                      c.height1};
+    // Wires that meet (the coincident centres at the start, or collinear
+    // dipoles overlapping) have no finite impedance; over ground at two
+    // heights the dipoles do not meet.
+    const bool meet = mcvee::axis_distance(C1, line_.C2, 0.5f, line_.uA, line_.uB) == 0.0;
+    EXPECT_EQ(meet, !std::isfinite(serial[i - 1].real()) || !std::isfinite(serial[i - 1].imag()))
+        << "separation " << i;
+    if (mcvee::wires_near(C1, line_.C2, 0.5f, line_.uA, line_.uB, NM, c.ground)) {
+      const cplx converged = mcvee::converged_mutual(C1, line_.C2, 0.5f, line_.uA, line_.uB,
+                                                     mcvee::CURRENP.AK, c.ground);
+      if (!meet) {
+        ASSERT_EQ(bits(serial[i - 1]), bits(converged)) << "separation " << i;
+      }
+      continue;
+    }
     cplx Z, plain;
     mcvee::VDIMUC(mcvee::loaded_table(), C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, Z);
     mcvee::VDIMUC_PLAIN(mcvee::loaded_table(), C1, 0.5f, 0.5f, line_.uA, line_.uB, NM, plain);
-    if (i == 1 && c.height1 == c.height2) continue;  // see below
     ASSERT_EQ(bits(serial[i - 1]), bits(Z)) << "separation " << i;
     ASSERT_LT(std::abs(Z - plain), 2e-5f * std::abs(plain)) << "separation " << i;
+    ++sampled;
   }
-  // Coincident centres: no finite impedance (over ground at two heights the
-  // dipoles do not meet).
-  const bool meet = c.height1 == c.height2;
-  EXPECT_EQ(meet, !std::isfinite(serial[0].real()) || !std::isfinite(serial[0].imag()));
-  EXPECT_TRUE(std::isfinite(serial[1].real()) && std::isfinite(serial[1].imag()));
+  EXPECT_GT(sampled, COUNT / 2);
+  EXPECT_EQ(c.height1 == c.height2, !std::isfinite(serial[0].real()));
 }
 
 TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {

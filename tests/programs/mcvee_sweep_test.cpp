@@ -424,6 +424,20 @@ TEST_F(McveeSweep, TouchingAndUnreachableSeparationsGetTheirNotes) {
   EXPECT_EQ(at("*********"), "*********  no result: the impedance is not finite");
 }
 
+// Close in, the wires of dipoles longer than 100 wavelengths would take too
+// long to integrate converged: side by side 10 m apart, within four
+// segments (150.5 m / 20 = 7.5 m each) of each other, the row says so;
+// 40 m apart it gets the sampled numbers.
+TEST_F(McveeSweep, CloseInRowsOfAVeryLongDipoleGetANote) {
+  auto r = run_file("150.5\n4\n0.01\n0\n0.2997925\n50\n10\nn\n90\n10 40 30\n1\ny\nn\n-1\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::vector<std::string> rows = listing_tail(listing(), 6);
+  ASSERT_EQ(rows.size(), 7u) << listing();
+  EXPECT_EQ(rows[5], "   10.000  no result: wires too close for so long a dipole");
+  EXPECT_EQ(rows[6].rfind("   40.000", 0), 0u) << rows[6];
+  EXPECT_EQ(rows[6].size(), 70u) << rows[6];
+}
+
 // The self reactance needs segments shorter than about a quarter of the
 // wire radius: with L = 50 cm and a = 1 mm that takes 2 L / a = 1000 points
 // per arm; fewer give a warning on standard error, nothing on the console.
