@@ -10,6 +10,7 @@
 #include "dialog/checks.h"
 #include "mccirc/circle.h"
 #include "mcsqr/square.h"
+#include "mcvee/close_in.h"
 #include "mcvee/geometry.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
@@ -157,6 +158,18 @@ VeeRow vee_row(const mcvee::RadialLine& line, const mcvee::CurrentTable& T, cplx
   return row;
 }
 
+float vee_sampling_error_db(const mcvee::RadialLine& line, float k, cplx Z11, cplx Z22, float d,
+                            const VeeRow& row) {
+  if (row.note != Note::NONE || line.L > mcvee::MAX_CLOSE_IN_WAVELENGTHS * line.lambda) return NAN;
+  const cplx z21 = mcvee::converged_mutual(mcvee::centre_at(line, d), line.C2, line.L, line.uA,
+                                           line.uB, k, line.ground == 1);
+  const mcvee::Z2x2 Z = {Z11, z21, z21, Z22};
+  float coupling = 0.0f;
+  cplx zin;
+  mcvee::ZRES(Z, std::conj(Z11), std::conj(Z22), coupling, zin);
+  return std::fabs(coupling - row.coupling);
+}
+
 void vee_rows(const mcvee::RadialLine& line, const mcvee::CurrentTable& T, cplx Z11, cplx Z22,
               const float* d, int n, VeeRow* out, core::Scheduler& threads,
               const std::function<void(int)>& done) {
@@ -189,6 +202,9 @@ PatchModel make_rect() {
   m.touch = [](const Sizes& cm, float x, float y) {
     return std::fabs(x) <= cm[0] && std::fabs(y) <= cm[1];
   };
+  m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
+    return patch::RMUTAL_CONVERGED(cm[0], cm[1], cm[0], cm[1], f, x, y, p);
+  };
   return m;
 }
 
@@ -213,6 +229,9 @@ PatchModel make_square() {
     return mcsqr::SMUTAL(cm[0], cm[0], f, x, y, Nint, p);
   };
   m.touch = [](const Sizes& cm, float x, float y) { return mcsqr::patches_meet(cm[0], x, y); };
+  m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
+    return patch::RMUTAL_CONVERGED(cm[0], cm[0], cm[0], cm[0], f, x, y, p);
+  };
   return m;
 }
 
@@ -226,6 +245,9 @@ PatchModel make_disc() {
     return mccirc::CMUTAL(cm[0], cm[0], f, x, y, Nint, p);
   };
   m.touch = [](const Sizes& cm, float x, float y) { return mccirc::patches_meet(cm[0], x, y); };
+  m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
+    return mccirc::CMUTAL_CONVERGED(cm[0], cm[0], f, x, y, p);
+  };
   return m;
 }
 
@@ -255,6 +277,20 @@ std::string conductance_problem(const PatchModel& m, const Sizes& cm, float f, f
          number(f) + " GHz; it must be finite and greater than 0, so no coupling can be computed";
 }
 
+namespace {
+
+// The two-port of the pair: Y11 = Y22 = G, the generator and the load G.
+void reduce(float G_self, PatchRow& row) {
+  const cplx G(G_self, 0.0f);
+  const patch::Y2x2 Y = {G, row.y21, row.y21, G};
+  row.normalized = Y[1] / Y[0];
+  float gmag = 0.0f, gang = 0.0f, tph = 0.0f;
+  cplx yin;
+  patch::YRES(Y, Y[0], Y[3], gmag, gang, row.coupling, tph, yin);
+}
+
+}  // namespace
+
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
   const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
   const float y = d * std::sin(s.phi * core::DEG_TO_RAD);
@@ -265,18 +301,22 @@ PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
     return row;
   }
   row.y21 = m.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
-  // The two-port of the pair: Y11 = Y22 = G, the generator and the load G.
-  const cplx G(s.G, 0.0f);
-  const patch::Y2x2 Y = {G, row.y21, row.y21, G};
-  row.normalized = Y[1] / Y[0];
-  float gmag = 0.0f, gang = 0.0f, tph = 0.0f;
-  cplx yin;
-  patch::YRES(Y, Y[0], Y[3], gmag, gang, row.coupling, tph, yin);
+  reduce(s.G, row);
   if (!(std::isfinite(row.coupling) && std::isfinite(row.normalized.real()) &&
         std::isfinite(row.normalized.imag()))) {
     row.note = Note::COUPLING_NOT_FINITE;
   }
   return row;
+}
+
+float patch_sampling_error_db(const PatchModel& m, const PatchLine& s, float d,
+                              const PatchRow& row) {
+  if (row.note != Note::NONE || !m.converged) return NAN;
+  PatchRow exact;
+  exact.y21 = m.converged(s.cm, s.f, d * std::cos(s.phi * core::DEG_TO_RAD),
+                          d * std::sin(s.phi * core::DEG_TO_RAD), s.p);
+  reduce(s.G, exact);
+  return std::fabs(exact.coupling - row.coupling);
 }
 
 void patch_rows(const PatchModel& m, const PatchLine& s, const float* d, int n, PatchRow* out,

@@ -77,6 +77,13 @@ mcvee::DipoleTable vee_source_table(const mcvee::RadialLine& line, float f, int 
 VeeRow vee_row(const mcvee::RadialLine& line, const mcvee::CurrentTable& T, cplx Z11, cplx Z22,
                float d);
 
+// How far (dB) the coupling of a row with a result lies from the converged
+// value of the model at the distance d: what the sampled rule with line.NM
+// points misses there. NaN when no converged value is formed (dipoles too
+// long for it).
+float vee_sampling_error_db(const mcvee::RadialLine& line, float k, cplx Z11, cplx Z22, float d,
+                            const VeeRow& row);
+
 // The rows of the n distances d[0 .. n-1] into out[0 .. n-1] on the
 // scheduler's threads, each whole on one thread; done(i) on the calling
 // thread as soon as rows 0 .. i are in.
@@ -107,6 +114,9 @@ struct PatchModel {
       mutual;
   // True when the two elements, centres (x, y) cm apart, touch or overlap.
   std::function<bool(const Sizes& cm, float x, float y)> touch;
+  // The converged Y21 that `mutual` samples with Nint points, whatever the
+  // separation.
+  std::function<cplx(const Sizes& cm, float f, float x, float y, float p)> converged;
 };
 
 const PatchModel& rect_model();
@@ -139,6 +149,12 @@ struct PatchRow {
 
 // The row at the centre distance d (cm) along the line.
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d);
+
+// How far (dB) the coupling of a row with a result lies from the converged
+// value of the model at the same distance: what the sampled rule with
+// s.Nint points misses there.
+float patch_sampling_error_db(const PatchModel& m, const PatchLine& s, float d,
+                              const PatchRow& row);
 
 // The rows of the n distances d[0 .. n-1] (cm), as vee_rows.
 void patch_rows(const PatchModel& m, const PatchLine& s, const float* d, int n, PatchRow* out,

@@ -162,6 +162,12 @@ cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p
                   [&](const RVec& P, CVec& H) { rim_field_fast(src, P, H); });
 }
 
+cplx CMUTAL_CONVERGED(float a1cm, float a2cm, float f, float x, float y, float p) {
+  const field::Path one = rim_outline(0.01f * a1cm, 0.0, 0.0, p);
+  const field::Path two = rim_outline(0.01f * a2cm, 0.01f * x, 0.01f * y, p);
+  return patch::converged_mutual({&one, 1}, {&two, 1}, f);
+}
+
 cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   SourceRim src;

@@ -68,6 +68,9 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 // other (patch/near_contact.h), CMUTAL gives the converged double integral
 // of the two rim currents instead; CMUTAL_PLAIN stays the sampled rule.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
+// The converged double integral that CMUTAL's rule samples, whatever the
+// separation.
+cplx CMUTAL_CONVERGED(float a1, float a2, float f, float x, float y, float p);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 
 // "" when the table gives a usable self term for a disc of radius a_cm at

@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <iostream>
 
 #include "api/engine.h"
 #include "cli/input.h"
 #include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
+#include "dialog/warning.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
 #include "mcvee/impedance.h"
@@ -153,13 +153,11 @@ void warn_self_segments(const Parameters& p) {
   const double needed = std::ceil(2.0 * p.L / p.a * (1.0 - 1e-6));
   std::string count = needed < 1e9 ? std::to_string(static_cast<long>(needed)) : "more";
   if (needed > TABLE_CAPACITY / 2) count += " (more than the table holds; a thicker wire helps)";
-  std::cerr << "warning: the segments of the self integrals ("
-            << io::trimmed(io::free_real(segment))
-            << " m) are longer than a quarter of the wire radius ("
-            << io::trimmed(io::free_real(0.25f * p.a))
-            << " m), so the self reactance has not converged; " << count
-            << " points in self integrals would do\r\n"
-            << std::flush;
+  dialog::warning("the segments of the self integrals (" + io::trimmed(io::free_real(segment)) +
+                  " m) are longer than a quarter of the wire radius (" +
+                  io::trimmed(io::free_real(0.25f * p.a)) +
+                  " m), so the self reactance has not converged; " + count +
+                  " points in self integrals would do");
 }
 
 // Self impedances (on the threads), then the table of dipole 2 (with its
@@ -270,6 +268,14 @@ void sweep_rows(const RadialLine& line, int N, bool list, cplx Z11, cplx Z22,
                          if (list) listing_then_console(row);
                          progress.advance();
                        });
+  // What the mutual points miss of the converged value (the rows close in
+  // are converged already).
+  dialog::check_sampling(
+      "points in mutual integrals", line.NM, N, [&](int i) { return separation(line, i + 1); },
+      [&](int i) {
+        return mc::engine::vee_sampling_error_db(line, loaded_table().AK, Z11, Z22, sweep.d[i],
+                                                 sweep.rows[i]);
+      });
 }
 
 // The plot offers after a sweep: each yes opens one rectangular plot

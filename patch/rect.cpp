@@ -272,6 +272,13 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, f
                   [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
 }
 
+cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p) {
+  const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
+  const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, p);
+  const std::array<field::Path, 4> two = rect_outline(a2, b2, 0.01f * x, 0.01f * y, p);
+  return converged_mutual(one, two, f);
+}
+
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
                   int Nint, float p) {
   check_points("RMUTAL", Nint);

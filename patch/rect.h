@@ -47,6 +47,9 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 // currents instead; RMUTAL_PLAIN stays the sampled rule everywhere.
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p);
+// The converged double integral that RMUTAL's rule samples, whatever the
+// separation: the limit of the rule as the points grow without bound.
+cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p);
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
                   int Nint, float p);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/progress.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
+#include "dialog/warning.h"
 #include "io/io.h"
 #include "patchprog/sweep_csv.h"
 #include "plot/prompts.h"
@@ -185,6 +187,13 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
                            }
                            progress.advance();
                          });
+  // What the points in the integrals miss of the converged value (the rows
+  // close in are converged already).
+  dialog::check_sampling(
+      "points in integrals", session.s.Nint, N, [&](int i) { return separation(session.s, i + 1); },
+      [&](int i) {
+        return mc::engine::patch_sampling_error_db(e, session.s, d[i], sweep.points[i]);
+      });
 }
 
 void plot_offers(const Sweep& sweep) {

@@ -610,7 +610,7 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
       "0\n0\n5\n0 0 0\n";
   const testsupport::RunResult r = run_params(params);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testsupport::without_warnings(r.err), "");
 
   // G is the power the perimeter current radiates, from its far field.
   const float G = static_cast<float>(testsupport::radiated_conductance(3.0, 4.0, 4.8));

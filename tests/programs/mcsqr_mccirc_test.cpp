@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,44 @@ TEST_F(PatchPrograms, ASquareOfMoreThanTwentyWavelengthsIsRefusedAtTheFrequency)
   EXPECT_NE(file.err.find("the patch is 300.2 by 300.2 wavelengths"), std::string::npos)
       << file.err;
   EXPECT_FALSE(testsupport::file_exists(dir_ + "/mcsqr.out"));
+}
+
+}  // namespace
+
+namespace {
+
+class SamplingWarning : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::make_temp_dir("sampling"); }
+  testsupport::RunResult run(const std::string& program, const std::string& par) {
+    testsupport::write_file(dir_ + "/session.par", par);
+    return testsupport::run(testsupport::exe_path(program), dir_, "1\nsession.par\n");
+  }
+  std::string dir_;
+};
+
+// A disc of a/lambda 0.28 (2.798 cm at 3 GHz) has a rim of 1.76 wavelengths:
+// 11 points sample it at under six per wavelength, and the rule misses the
+// converged coupling far out; 41 points do not. Standard error says so; the
+// console and the listing do not change.
+TEST_F(SamplingWarning, TooFewPointsForTheElementAreWarnedOf) {
+  auto session = [this](int Nint) {
+    return run("mccirc", "2\n2.798\n3\n0\n0\n" + std::to_string(Nint) + "\n2 3 0.5\n2\nn\nn\n" +
+                             "0\n0\n5\n1 1 0\n");
+  };
+  const std::regex warned(
+      "warning: with 11 points in integrals the coupling at separation 3\\.000 lies "
+      "([0-9.]+) dB from the converged value of the model; more points would do \\(odd counts "
+      "converge faster\\)\r\n");
+  const testsupport::RunResult coarse = session(11);
+  ASSERT_EQ(0, coarse.status) << coarse.err;
+  std::smatch g;
+  ASSERT_TRUE(std::regex_match(coarse.err, g, warned)) << coarse.err;
+  EXPECT_GT(std::stod(g[1].str()), 0.1);
+  EXPECT_EQ(std::string::npos, coarse.out.find("warning"));
+  const testsupport::RunResult fine = session(41);
+  ASSERT_EQ(0, fine.status) << fine.err;
+  EXPECT_EQ("", fine.err);
 }
 
 }  // namespace

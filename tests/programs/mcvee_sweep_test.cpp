@@ -457,4 +457,25 @@ TEST_F(McveeSweep, SegmentsTooLongForTheSelfReactanceAreWarnedOf) {
   EXPECT_EQ("", fine.err);
 }
 
+// Three points per arm of the mutual integral miss the converged coupling
+// of side-by-side half-wave dipoles (by 0.2 dB at 2.25 wavelengths); twenty do not. Standard error
+// says so.
+TEST_F(McveeSweep, TooFewMutualPointsAreWarnedOf) {
+  auto session = [this](int NM) {
+    return run_file(free_space_answers(200, NM) + "90\n0.25 3 0.25\n2\nn\nn\n-1\n");
+  };
+  const std::regex warned(
+      "warning: with 3 points in mutual integrals the coupling at separation [0-9.]+ lies "
+      "([0-9.]+) dB from the converged value of the model; more points would do \\(odd counts "
+      "converge faster\\)\r\n");
+  const testsupport::RunResult coarse = session(3);
+  ASSERT_EQ(0, coarse.status) << coarse.err;
+  std::smatch g;
+  ASSERT_TRUE(std::regex_match(coarse.err, g, warned)) << coarse.err;
+  EXPECT_GT(std::stod(g[1].str()), 0.1);
+  const testsupport::RunResult fine = session(20);
+  ASSERT_EQ(0, fine.status) << fine.err;
+  EXPECT_EQ("", fine.err);
+}
+
 }  // namespace
