@@ -20,8 +20,8 @@ from the ground to the patch, on the patch's centre line y = yc at
 x = xc + feed_offset (feed_offset > 0, towards +x, chosen for a resistance
 near 50 Ω at resonance; the same offset on both patches, which are
 identical and identically oriented).  All other sides of the domain are
-8-cell PML absorbers, a margin of MARGIN mm away from the patches (and
-above them).
+8-cell PML absorbers, a margin of 30 mm (about λ0/3) away from the
+patches (and above them).
 
 Mesh: 1 mm or finer on and 3 mm around each patch, with the patch edges
 meshed by the thirds rule (edge 1/3 of a cell inside the metal);
@@ -104,8 +104,8 @@ SEPARATIONS = (0.6, 0.9, 1.2, 1.5)  # in λ_r
 # the resonance used is the solver's own (run 1).  feed_offset (from the
 # patch centre along +x) gives a resistance near 50 Ω at resonance.
 SUBSTRATES = {
-    "air": dict(eps_r=1.0, h=1.5, W=40.0, L=47.9, feed_offset=7.0),
-    "eps2.2": dict(eps_r=2.2, h=1.5, W=40.0, L=32.9, feed_offset=5.0),
+    "air": dict(eps_r=1.0, h=1.5, W=40.0, L=46.4, feed_offset=6.0),
+    "eps2.2": dict(eps_r=2.2, h=1.5, W=40.0, L=31.9, feed_offset=5.2),
 }
 
 
@@ -129,7 +129,7 @@ def patch_lines(lo, hi, feed=None, res=FINE, around=3):
     return out + inner
 
 
-def build(sim_path, sub, patches, excite, threads):
+def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub_cells=SUB_CELLS):
     """Sets up one openEMS run.  patches: [(xc, yc)], one port per patch,
     port `excite` (1-based) excited.  Returns (FDTD, CSX, ports, cells)."""
     eps, h, W, L, off = sub["eps_r"], sub["h"], sub["W"], sub["L"], sub["feed_offset"]
@@ -147,15 +147,15 @@ def build(sim_path, sub, patches, excite, threads):
 
     xs = [p[0] for p in patches]
     ys = [p[1] for p in patches]
-    x0, x1 = min(xs) - L / 2 - MARGIN, max(xs) + L / 2 + MARGIN
-    y0, y1 = min(ys) - W / 2 - MARGIN, max(ys) + W / 2 + MARGIN
-    z1 = h + MARGIN
+    x0, x1 = min(xs) - L / 2 - margin, max(xs) + L / 2 + margin
+    y0, y1 = min(ys) - W / 2 - margin, max(ys) + W / 2 + margin
+    z1 = h + margin
 
     xl, yl = [x0, x1], [y0, y1]
     for xc, yc in patches:
-        xl += patch_lines(xc - L / 2, xc + L / 2, feed=xc + off)
-        yl += patch_lines(yc - W / 2, yc + W / 2, feed=yc)
-    zl = list(np.linspace(0.0, h, SUB_CELLS + 1)) + [z1]
+        xl += patch_lines(xc - L / 2, xc + L / 2, feed=xc + off, res=fine)
+        yl += patch_lines(yc - W / 2, yc + W / 2, feed=yc, res=fine)
+    zl = list(np.linspace(0.0, h, sub_cells + 1)) + [z1]
     grid.SetLines("x", sorted(set(round(v, 6) for v in xl)))
     grid.SetLines("y", sorted(set(round(v, 6) for v in yl)))
     grid.SetLines("z", zl)
@@ -207,18 +207,23 @@ def port_waves(sim_path, number, freq):
     return _spectrum(u[:, 0], u[:, 1], freq), _spectrum(i[:, 0], i[:, 1], freq), len(u)
 
 
-def run(name, sub, patches, excite, work, threads, fresh):
+def run(name, sub, patches, excite, work, threads, fresh, **mesh):
     """One solver run in work/name; returns its time signals' spectra on a
     coarse grid and the run's statistics (cached in result.json)."""
     sim_path = os.path.join(work, name)
     cache = os.path.join(sim_path, "result.json")
+    # A cached result counts only for the same model and settings.
+    key = json.dumps([sub, patches, excite, mesh, FINE, MARGIN, SUB_CELLS, RATIO, F0, FC,
+                      END_CRITERION, MAX_STEPS, PML_CELLS], sort_keys=True)
     if not fresh and os.path.exists(cache):
         with open(cache) as fh:
-            return json.load(fh)
+            old = json.load(fh)
+        if old.get("key") == key:
+            return old
     if os.path.isdir(sim_path):
         shutil.rmtree(sim_path)
     os.makedirs(sim_path)
-    FDTD, CSX, ports, cells = build(sim_path, sub, patches, excite, threads)
+    FDTD, CSX, ports, cells = build(sim_path, sub, patches, excite, threads, **mesh)
     start = time.time()
     cwd = os.getcwd()
     os.chdir(sim_path)  # nothing may land outside the run's folder
@@ -249,7 +254,7 @@ def run(name, sub, patches, excite, work, threads, fresh):
             except ValueError:
                 pass
     freq = np.arange(2.0e9, 4.0e9 + 1, 1e6)
-    result = {"name": name, "cells": cells, "seconds": seconds, "end_db": end_db,
+    result = {"name": name, "key": key, "cells": cells, "seconds": seconds, "end_db": end_db,
               "patches": patches, "excite": excite, "freq": freq.tolist(), "ports": []}
     for n in range(1, len(patches) + 1):
         u, i, steps = port_waves(sim_path, n, freq)
@@ -315,6 +320,35 @@ PAIR_COLUMNS = ["substrate", "eps_r", "thickness_mm", "width_mm", "length_mm", "
                 "end_db", "seconds"]
 
 
+def study(args):
+    """How far the mesh and the margin move the answers: the air patch alone
+    and the E-plane pair at 0.9 λ, with the patch mesh 0.7 mm and 6 cells
+    across the substrate, and with a margin of 45 mm to the absorbers."""
+    sub = SUBSTRATES["air"]
+    print("\nMesh and margin study (air patch, E plane, 0.9 λ):", flush=True)
+    base = None
+    for label, mesh in (("as used", {}), ("finer mesh", dict(fine=0.7, sub_cells=6)),
+                        ("margin 45 mm", dict(margin=45.0))):
+        tag = "" if not mesh else "-" + "-".join(f"{k}{v:g}" for k, v in mesh.items())
+        single = run(f"air-single{tag}", sub, [(0.0, 0.0)], 1, args.work, args.threads,
+                     args.fresh, **mesh)
+        fr, zr, _ = resonance(single)
+        if base is None:
+            d = round(0.9 * C0 / (fr / 1e9), 1)
+        pair = run(f"air-E-{d:g}{tag}", sub, [(0.0, 0.0), (d, 0.0)], 1, args.work, args.threads,
+                   args.fresh, **mesh)
+        s11, s21 = s_at(pair, fr)
+        cdb = twoport.coupling_db_from_y(twoport.y_from_s(np.array([[s11, s21], [s21, s11]]), Z0))
+        line = (f"  {label:>12}: f_r {fr / 1e9:.4f} GHz, Z_in {zr.real:.1f}{zr.imag:+.1f}j ohm, "
+                f"|S21| {20 * math.log10(abs(s21)):.3f} dB, coupling {cdb:.3f} dB "
+                f"({pair['cells']} cells, {pair['seconds']:.0f} s)")
+        if base is None:
+            base = (fr, cdb)
+        else:
+            line += f"; moves f_r {(fr - base[0]) / 1e6:+.1f} MHz, coupling {cdb - base[1]:+.3f} dB"
+        print(line, flush=True)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -325,6 +359,8 @@ def main(argv=None):
     ap.add_argument("--single-only", action="store_true", help="only the resonance runs")
     ap.add_argument("--check-symmetry", action="store_true")
     ap.add_argument("--fresh", action="store_true", help="ignore the results of earlier runs")
+    ap.add_argument("--study", action="store_true",
+                    help="air patch, E plane 0.9 λ: again with a finer mesh and a wider margin")
     args = ap.parse_args(argv)
     if not args.work.startswith("/tmp/"):
         ap.error("--work must be a folder under /tmp")
@@ -389,6 +425,9 @@ def main(argv=None):
                 print(f"  symmetry, E {d:g} mm: |S22 - S11| = {abs(s22 - s11):.4f}, "
                       f"|S12 - S21| = {abs(s12 - s21):.4f}; coupling {cf:.3f} dB from the full S, "
                       f"{cs:.3f} dB with S22 = S11", flush=True)
+
+    if args.study:
+        study(args)
 
     def write(path, rows, cols):
         if not rows:
