@@ -34,7 +34,13 @@ Then mcvee is run (length 0.5 m, units code 4, diameter 0.01, tilt 0,
 0.1 λ to 10 λ in steps of 0.1 λ, mode 2), its Z21 is the listed
 Z21/R11 times R11, the real part of its "Self impedance of dipole 1"
 line, and both are compared; the difference is given as |ΔZ21|/R11.
---check returns status 1 when it exceeds --tol (default 1e-3).
+The same is done over a perfect ground with both dipoles at 0.25 λ and
+at 0.5 λ: by image theory each horizontal dipole then also couples to the
+reversed image of the other, side by side at √(d² + 4h²), so
+Z21 = Z21(d) - Z21(√(d² + 4h²)), and R11 = R11(free) - R21(2h), with the
+free-space R11 = (η/4π)(γ + ln 2π - Ci 2π) = 73.08 Ω.
+--check returns status 1 when |ΔZ21|/R11 or the relative difference of
+R11 exceeds --tol (default 1e-3).
 
 Writes closed_form.csv in --out (default validation/results).  Takes a few
 seconds (about 20 s with the numerical integrals).  Needs numpy, scipy and
@@ -123,6 +129,47 @@ def verify(quick=False):
     return ok
 
 
+def compare(heights, args):
+    """mcvee's Z21 (and R11) against the closed form, free space (height
+    None) or over a perfect ground with both centres at `height`."""
+    answers = suite.vee_answers(0.5, 4, 0.01, 0, 0.2997925, args.ns, args.nm,
+                                None if heights is None else (heights, heights),
+                                [(90, 0.1, 10, 0.1, 2)])
+    parsed = listing.parse_vee(suite.run("mcvee", answers, build=args.build, cpus=args.cpus)[0])
+    r11 = parsed["self"][0].real
+    # Over ground each dipole sees the image of the other (and its own),
+    # side by side as well, with the current reversed: Z21 - Z21(√(d² + 4h²)).
+    r11_closed = z11_closed_re()
+    if heights is not None:
+        r11_closed -= z21_closed(2 * heights).real
+    table, worst = [], (0.0, None)
+    for r in parsed["radial_lines"][0]["rows"]:
+        d = r["sep"]
+        zs = complex(r["z21_re"], r["z21_im"]) * r11
+        zc = z21_closed(d * LAM)
+        if heights is not None:
+            zc -= z21_closed(math.hypot(d * LAM, 2 * heights))
+        diff = abs(zs - zc) / r11
+        table.append({"height_lambda": "" if heights is None else f"{heights:g}",
+                      "separation_lambda": f"{d:.1f}", "closed_r21": f"{zc.real:.5f}",
+                      "closed_x21": f"{zc.imag:.5f}", "suite_r21": f"{zs.real:.5f}",
+                      "suite_x21": f"{zs.imag:.5f}", "suite_r11": f"{r11:.2f}",
+                      "closed_r11": f"{r11_closed:.3f}",
+                      "suite_z21_over_r11_re": f'{r["z21_re"]:.5f}',
+                      "suite_z21_over_r11_im": f'{r["z21_im"]:.5f}',
+                      "diff_over_r11": f"{diff:.2e}"})
+        if diff > worst[0]:
+            worst = (diff, d)
+    return table, worst, r11, r11_closed
+
+
+def z11_closed_re(eta=ETA):
+    """Radiation resistance of the sinusoidal half-wave dipole,
+    (η/4π)(γ + ln 2π - Ci 2π)."""
+    return eta / (4 * math.pi) * (np.euler_gamma + math.log(2 * math.pi)
+                                  - special.sici(2 * math.pi)[1])
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -138,46 +185,34 @@ def main(argv=None):
     os.makedirs(args.out, exist_ok=True)
     ok = verify(args.quick)
 
-    answers = suite.vee_answers(0.5, 4, 0.01, 0, 0.2997925, args.ns, args.nm, None,
-                                [(90, 0.1, 10, 0.1, 2)])
-    parsed = listing.parse_vee(suite.run("mcvee", answers, build=args.build, cpus=args.cpus)[0])
-    r11 = parsed["self"][0].real
-    rows = parsed["radial_lines"][0]["rows"]
-    table, worst = [], (0.0, None)
-    for r in rows:
-        d = r["sep"]
-        zs = complex(r["z21_re"], r["z21_im"]) * r11
-        zc = z21_closed(d * LAM)
-        diff = abs(zs - zc) / r11
-        table.append({"separation_lambda": f"{d:.1f}", "closed_r21": f"{zc.real:.5f}",
-                      "closed_x21": f"{zc.imag:.5f}", "suite_r21": f"{zs.real:.5f}",
-                      "suite_x21": f"{zs.imag:.5f}", "suite_r11": f"{r11:.2f}",
-                      "closed_z21_over_r11_re": f"{zc.real / r11:.5f}",
-                      "closed_z21_over_r11_im": f"{zc.imag / r11:.5f}",
-                      "suite_z21_over_r11_re": f'{r["z21_re"]:.5f}',
-                      "suite_z21_over_r11_im": f'{r["z21_im"]:.5f}',
-                      "diff_over_r11": f"{diff:.2e}"})
-        if diff > worst[0]:
-            worst = (diff, d)
+    everything, status = [], 0 if ok else 1
+    for heights in (None, 0.25, 0.5):
+        table, worst, r11, r11c = compare(heights, args)
+        everything += table
+        where = "free space" if heights is None else f"over ground, both at {heights:g} λ"
+        print(f"\nmcvee ({where}; NS = {args.ns}, NM = {args.nm}) against the closed form; "
+              f"R11 {r11:.2f} ohm listed, {r11c:.3f} ohm closed form:")
+        print(f"{'d/λ':>5} {'closed R21':>11} {'X21':>10} {'mcvee R21':>11} {'X21':>10} "
+              f"{'|dZ21|/R11':>11}")
+        for t in table:
+            d = float(t["separation_lambda"])
+            if (heights is None and d <= 1.0) or abs(d - round(d)) < 1e-9 or d in (0.1, 0.5):
+                print(f'{d:5.1f} {float(t["closed_r21"]):11.4f} {float(t["closed_x21"]):10.4f} '
+                      f'{float(t["suite_r21"]):11.4f} {float(t["suite_x21"]):10.4f} '
+                      f'{float(t["diff_over_r11"]):11.2e}')
+        print(f"Largest |dZ21|/R11 = {worst[0]:.2e} at {worst[1]:g} λ over {len(table)} "
+              f"separations (tolerance {args.tol:g}); R11 differs by "
+              f"{abs(r11 - r11c) / r11c:.1e} of itself")
+        if args.check and (worst[0] > args.tol or len(table) != 100
+                           or abs(r11 - r11c) / r11c > args.tol):
+            status = 1
     path = os.path.join(args.out, "closed_form.csv")
     with open(path, "w", newline="") as fh:
-        w = csv.DictWriter(fh, fieldnames=list(table[0].keys()))
+        w = csv.DictWriter(fh, fieldnames=list(everything[0].keys()))
         w.writeheader()
-        w.writerows(table)
-
-    print(f"\nmcvee (NS = {args.ns}, NM = {args.nm}, R11 = {r11:.2f} ohm) against the closed form:")
-    print(f"{'d/λ':>5} {'closed R21':>11} {'X21':>10} {'mcvee R21':>11} {'X21':>10} {'|dZ21|/R11':>11}")
-    for t in table:
-        d = float(t["separation_lambda"])
-        if d <= 1.0 or abs(d - round(d)) < 1e-9:
-            print(f'{d:5.1f} {float(t["closed_r21"]):11.4f} {float(t["closed_x21"]):10.4f} '
-                  f'{float(t["suite_r21"]):11.4f} {float(t["suite_x21"]):10.4f} '
-                  f'{float(t["diff_over_r11"]):11.2e}')
-    print(f"({len(table)} separations, all in {path})")
-    print(f"Largest |dZ21|/R11 = {worst[0]:.2e} at {worst[1]:g} λ (tolerance {args.tol:g})")
-    if args.check and (worst[0] > args.tol or not ok or len(table) != 100):
-        return 1
-    return 0 if ok else 1
+        w.writerows(everything)
+    print(f"wrote {path}")
+    return status
 
 
 if __name__ == "__main__":
