@@ -129,7 +129,8 @@ def patch_lines(lo, hi, feed=None, res=FINE, around=3):
     return out + inner
 
 
-def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub_cells=SUB_CELLS):
+def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub_cells=SUB_CELLS,
+          end=END_CRITERION):
     """Sets up one openEMS run.  patches: [(xc, yc)], one port per patch,
     port `excite` (1-based) excited.  Returns (FDTD, CSX, ports, cells)."""
     eps, h, W, L, off = sub["eps_r"], sub["h"], sub["W"], sub["L"], sub["feed_offset"]
@@ -137,7 +138,7 @@ def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub
     max_xy = lam0 / math.sqrt(eps) / 20.0
     max_z = lam0 / 20.0
 
-    FDTD = openEMS(NrTS=MAX_STEPS, EndCriteria=END_CRITERION)
+    FDTD = openEMS(NrTS=MAX_STEPS, EndCriteria=end)
     FDTD.SetGaussExcite(F0, FC)
     FDTD.SetBoundaryCond(["PML_8", "PML_8", "PML_8", "PML_8", "PEC", "PML_8"])
     CSX = ContinuousStructure()
@@ -207,6 +208,15 @@ def port_waves(sim_path, number, freq):
     return _spectrum(u[:, 0], u[:, 1], freq), _spectrum(i[:, 0], i[:, 1], freq), len(u)
 
 
+def _timesteps(sim_path):
+    """The number of FDTD time steps the run took, from its log."""
+    with open(os.path.join(sim_path, "solver.log"), errors="replace") as fh:
+        for line in fh:
+            if line.startswith("Time for ") and " iterations" in line:
+                return int(line.split()[2])
+    return None
+
+
 def run(name, sub, patches, excite, work, threads, fresh, **mesh):
     """One solver run in work/name; returns its time signals' spectra on a
     coarse grid and the run's statistics (cached in result.json)."""
@@ -219,6 +229,7 @@ def run(name, sub, patches, excite, work, threads, fresh, **mesh):
         with open(cache) as fh:
             old = json.load(fh)
         if old.get("key") == key:
+            old["timesteps"] = _timesteps(sim_path)
             return old
     if os.path.isdir(sim_path):
         shutil.rmtree(sim_path)
@@ -257,10 +268,10 @@ def run(name, sub, patches, excite, work, threads, fresh, **mesh):
     result = {"name": name, "key": key, "cells": cells, "seconds": seconds, "end_db": end_db,
               "patches": patches, "excite": excite, "freq": freq.tolist(), "ports": []}
     for n in range(1, len(patches) + 1):
-        u, i, steps = port_waves(sim_path, n, freq)
+        u, i, _ = port_waves(sim_path, n, freq)
         result["ports"].append({"u": [[c.real, c.imag] for c in u],
                                 "i": [[c.real, c.imag] for c in i]})
-        result["timesteps"] = steps
+    result["timesteps"] = _timesteps(sim_path)
     # Keep the folder small: the field-free probe files are all that is read.
     with open(cache, "w") as fh:
         json.dump(result, fh)
@@ -321,14 +332,15 @@ PAIR_COLUMNS = ["substrate", "eps_r", "thickness_mm", "width_mm", "length_mm", "
 
 
 def study(args):
-    """How far the mesh and the margin move the answers: the air patch alone
-    and the E-plane pair at 0.9 λ, with the patch mesh 0.7 mm and 6 cells
-    across the substrate, and with a margin of 45 mm to the absorbers."""
+    """How far the mesh, the margin and the end criterion move the answers:
+    the air patch alone and the E-plane pair at 0.9 λ, with the patch mesh
+    0.7 mm and 6 cells across the substrate, with a margin of 45 mm to the
+    absorbers, and with the run going on until the energy is down 50 dB."""
     sub = SUBSTRATES["air"]
     print("\nMesh and margin study (air patch, E plane, 0.9 λ):", flush=True)
     base = None
     for label, mesh in (("as used", {}), ("finer mesh", dict(fine=0.7, sub_cells=6)),
-                        ("margin 45 mm", dict(margin=45.0))):
+                        ("margin 45 mm", dict(margin=45.0)), ("to -50 dB", dict(end=1e-5))):
         tag = "" if not mesh else "-" + "-".join(f"{k}{v:g}" for k, v in mesh.items())
         single = run(f"air-single{tag}", sub, [(0.0, 0.0)], 1, args.work, args.threads,
                      args.fresh, **mesh)
