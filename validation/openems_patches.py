@@ -29,7 +29,11 @@ lines at the feed; graded (ratio 1.3) to at most λ/20 in the substrate
 (λ at 3 GHz in the substrate; λ0/20 in air) elsewhere; in z, 4 cells in
 the substrate and graded to λ0/20 above.  Excitation: a Gaussian pulse,
 centre 3 GHz, 20 dB half-bandwidth 1.5 GHz.  End criterion: energy down by
-40 dB (1e-4), with a cap of 400000 time steps.
+60 dB (1e-6), with a cap of 400000 time steps.  The patches ring (Q about
+30) and the coupled port's signal decays far more slowly than the pulse:
+stopped at -40 dB its tail is still 15 % of its peak and the coupling at
+f_r comes out 0.43 dB low (air, E plane, 0.9 λ); at -50 dB 0.06 dB low;
+--study shows what -70 dB still changes.
 
 Runs:
   1. one patch alone per substrate: Z_in = U/I of the port over 2 to 4 GHz
@@ -55,15 +59,21 @@ admittance, the figure the programs list:
 Output: validation/openems_patches.csv (or --out DIR), one row per
 two-patch run: substrate, eps_r, thickness_mm, width_mm, length_mm,
 feed_offset_mm, f_r_ghz, plane, separation_mm, separation_lambda, s11_db,
-s21_db, coupling_db, y11_re, y11_im, y21_re, y21_im (siemens), cells,
-timesteps, end_db (energy at the end, dB), seconds.  The single-patch
-results go to openems_single.csv.
+s21_db, coupling_db, y11_re, y11_im, y21_re, y21_im (siemens, at the
+feeds), cells, timesteps (FDTD steps to the end criterion), end_db (energy
+at the end, dB), seconds.  The single-patch results go to
+openems_single.csv.
+
+--study runs the air patch and its E-plane pair at 0.9 λ again with a
+finer mesh (0.7 mm, 6 cells across the substrate), with a 45 mm margin,
+and on to -70 dB, and prints how far each moves f_r and the coupling.
 
 Every run writes only into its own folder under --work (default
 /tmp/mc-validation-openems); the results of a finished run are kept there
 (result.json) and reused, so an interrupted sweep goes on where it
 stopped (--fresh starts again).  Uses at most --threads threads (6).
-About 1 to 5 min per run, 18 runs: roughly an hour in all.
+About 1 to 4 min per run on 6 threads of a shared machine, 20 runs
+(28 with --check-symmetry and --study): one to one and a half hours.
 
 Needs: openems, python3-openems, python3-numpy (Debian).  This openEMS
 build's Python code still uses np.float, which numpy 1.24 removed, so
@@ -90,7 +100,7 @@ import twoport  # noqa: E402
 C0 = 299.792458  # mm·GHz
 Z0 = 50.0
 F0, FC = 3.0e9, 1.5e9        # Gaussian pulse: centre and 20 dB half-bandwidth (Hz)
-END_CRITERION = 1e-4         # -40 dB
+END_CRITERION = 1e-6         # -60 dB (see the docstring)
 MAX_STEPS = 400000
 MARGIN = 30.0                # mm from the patches to the PML (sides and top)
 PML_CELLS = 8
@@ -335,12 +345,12 @@ def study(args):
     """How far the mesh, the margin and the end criterion move the answers:
     the air patch alone and the E-plane pair at 0.9 λ, with the patch mesh
     0.7 mm and 6 cells across the substrate, with a margin of 45 mm to the
-    absorbers, and with the run going on until the energy is down 50 dB."""
+    absorbers, and with the run going on until the energy is down 70 dB."""
     sub = SUBSTRATES["air"]
     print("\nMesh and margin study (air patch, E plane, 0.9 λ):", flush=True)
     base = None
     for label, mesh in (("as used", {}), ("finer mesh", dict(fine=0.7, sub_cells=6)),
-                        ("margin 45 mm", dict(margin=45.0)), ("to -50 dB", dict(end=1e-5))):
+                        ("margin 45 mm", dict(margin=45.0)), ("to -70 dB", dict(end=1e-7))):
         tag = "" if not mesh else "-" + "-".join(f"{k}{v:g}" for k, v in mesh.items())
         single = run(f"air-single{tag}", sub, [(0.0, 0.0)], 1, args.work, args.threads,
                      args.fresh, **mesh)
