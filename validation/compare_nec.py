@@ -29,8 +29,9 @@ coupling, a ratio, is far less sensitive to that than Z21 or R11 alone
 --check returns status 1 when a coupling differs by more than 0.1 dB in
 the H plane or 0.5 dB in the E plane (--tol-h, --tol-e), except in the
 cases of BEYOND_AGREEMENT below, where docs/validation.md states that
-agreement ends and why: those rows are listed, and marked, but not held to
-the tolerance.  An empty or short comparison (a case that mcvee or NEC did
+agreement ends and why: those rows are listed, and marked, and held only
+to the wider bound stated there, so that they still fail when they move far
+from where the page puts them.  An empty or short comparison (a case that mcvee or NEC did
 not give) fails too.
 
 --investigate runs NEC with thinner wires (its current then tends to the
@@ -69,13 +70,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOL = {"H": 0.1, "E": 0.5}
 
 # Where agreement ends (docs/validation.md, "Where agreement ends"): case,
-# plane, the first separation (λ) left out of --check, and why.
+# plane, the first separation (λ) left out of the tolerance, the wider bound
+# (dB) those rows are still held to, and why.
 BEYOND_AGREEMENT = [
-    ("vee30", "E", 0.0, "the E plane of tilted Vees: the horizontal currents face each other "
+    ("vee30", "E", 0.0, 0.75, "the E plane of tilted Vees: the horizontal currents face each other "
                         "end-on there, so the vertical currents of the sloping arms carry much "
                         "of the coupling, and the assumed sinusoid misstates them"),
-    ("vee45", "E", 0.0, "as for 30°"),
-    ("ground_h0.5", "H", 2.75, "far apart in the H plane the difference tends to −0.117 dB, twice "
+    ("vee45", "E", 0.0, 0.75, "as for 30°"),
+    ("ground_h0.5", "H", 2.75, 0.15, "far apart in the H plane the difference tends to −0.117 dB, twice "
                                "the broadside gain the sinusoid lacks against a wire 0.005 λ "
                                "thick; over ground at 0.5 λ it passes 0.1 dB at 2.75 λ"),
 ]
@@ -84,8 +86,12 @@ NAMES = {"straight": "straight", "vee30": "Vee 30°", "vee45": "Vee 45°",
          "ground_h0.25": "ground, h = 0.25 λ", "ground_h0.5": "ground, h = 0.5 λ"}
 
 
-def left_out(case, plane, sep):
-    return any(c == case and p == plane and sep >= s - 1e-9 for c, p, s, _ in BEYOND_AGREEMENT)
+def beyond(case, plane, sep):
+    """The wider bound (dB) of a row where agreement ends, or None."""
+    for c, p, s, bound, _ in BEYOND_AGREEMENT:
+        if c == case and p == plane and sep >= s - 1e-9:
+            return bound
+    return None
 
 
 def run_mcvee(tilt, height, ns, nm, build=None, threads=6, planes=None):
@@ -131,7 +137,8 @@ def compare(args, nec_dir):
                     "family": family, "case": name, "plane": plane, "separation_lambda": sep,
                     "suite_db": s["coupling_db"], "nec_db": nec_db,
                     "diff_db": s["coupling_db"] - nec_db,
-                    "checked": not left_out(name, plane, sep),
+                    "checked": beyond(name, plane, sep) is None,
+                    "bound": beyond(name, plane, sep),
                     "suite_z21_r11_re": s["re_z21_r11"], "suite_z21_r11_im": s["im_z21_r11"],
                     "nec_z21_r11_re": float(r["nec_z21_re"]) / r11,
                     "nec_z21_r11_im": float(r["nec_z21_im"]) / r11,
@@ -151,7 +158,8 @@ def write_csv(path, table):
 
 
 def check(table, tol):
-    """Status 1 when a checked row passes its tolerance or a case is missing."""
+    """Status 1 when a checked row is beyond its tolerance, a row left out of
+    it beyond its wider bound, or a case is missing."""
     status = 0
     want = sum(len(nec_dipoles.separations(p)) for p in ("H", "E")) * \
         sum(len(c) for c in nec_dipoles.FAMILIES.values())
@@ -163,6 +171,11 @@ def check(table, tol):
             print(f'FAILED: {t["case"]} {t["plane"]} plane {t["separation_lambda"]:g} λ: mcvee '
                   f'{t["suite_db"]:.3f} dB, NEC {t["nec_db"]:.3f} dB, difference '
                   f'{t["diff_db"]:+.3f} dB beyond {tol[t["plane"]]} dB')
+            status = 1
+        if not t["checked"] and not abs(t["diff_db"]) <= t["bound"]:
+            print(f'FAILED: {t["case"]} {t["plane"]} plane {t["separation_lambda"]:g} λ, where '
+                  f'agreement ends: difference {t["diff_db"]:+.3f} dB beyond its bound of '
+                  f'{t["bound"]} dB')
             status = 1
     return status
 
@@ -313,18 +326,18 @@ def main(argv=None):
     for t in table:
         print(f'{t["case"]:>13} {t["plane"]:>2} {t["separation_lambda"]:6.2f} '
               f'{t["suite_db"]:9.3f} {t["nec_db"]:9.3f} {t["diff_db"]:+7.3f}'
-              + ("" if t["checked"] else "  (left out of the check)"))
+              + ("" if t["checked"] else "  (held to its wider bound only)"))
     blocks = page_tables(table, tol, args.ns, args.nm)
     print("\n" + blocks["nec-summary"])
-    for case, plane, start, why in BEYOND_AGREEMENT:
-        print(f"left out of the check: {case} {plane} plane from {start:g} λ: {why}")
+    for case, plane, start, bound, why in BEYOND_AGREEMENT:
+        print(f"held to {bound} dB only: {case} {plane} plane from {start:g} λ: {why}")
     print(f"wrote {path}")
 
     status = check(table, tol) if args.check else 0
     if args.check:
         print("check " + ("FAILED" if status else
-                          f"passed: every checked row within {tol['H']} dB (H) and "
-                          f"{tol['E']} dB (E)"))
+                          f"passed: every row within {tol['H']} dB (H) and "
+                          f"{tol['E']} dB (E), or its wider bound where agreement ends"))
     if args.investigate:
         blocks.update(investigate(args))
     if args.write_page:
