@@ -31,20 +31,26 @@ against
 
 Then mcvee is run (length 0.5 m, units code 4, diameter 0.01, tilt 0,
 0.2997925 GHz, NS = 250, NM = 50, no ground, one radial line at 90° from
-0.1 λ to 10 λ in steps of 0.1 λ, mode 2), its Z21 is the listed
-Z21/R11 times R11, the real part of its "Self impedance of dipole 1"
-line, and both are compared; the difference is given as |ΔZ21|/R11.
+0.1 λ to 10 λ in steps of 0.1 λ, mode 2), its Z21 is Z21/R11 from its
+--csv file times R11, the real part of the "Self impedance of dipole 1"
+line of its listing (two decimals: a relative error of up to 7e-5), and
+both are compared; the difference is given as |ΔZ21|/R11.
 The same is done over a perfect ground with both dipoles at 0.25 λ and
 at 0.5 λ: by image theory each horizontal dipole then also couples to the
 reversed image of the other, side by side at √(d² + 4h²), so
 Z21 = Z21(d) - Z21(√(d² + 4h²)), and R11 = R11(free) - R21(2h), with the
 free-space R11 = (η/4π)(γ + ln 2π - Ci 2π) = 73.08 Ω.
 --check returns status 1 when |ΔZ21|/R11 or the relative difference of
-R11 exceeds --tol (default 1e-3).
+R11 exceeds --tol (default 1e-3) at any of the 100 separations of the
+three cases, when a separation is missing, or when the closed form fails
+its own verification.  --write-page puts the tables into
+docs/validation.md and draws its plots (docs/validation/closed_form_*.svg)
+with the suite's plot library; --check-page returns status 1 when the
+page's tables are not these.
 
 Writes closed_form.csv in --out (default validation/results).  Takes a few
-seconds (about 20 s with the numerical integrals).  Needs numpy, scipy and
-a build of the programs.
+seconds (about 20 s with the numerical integrals; --quick does three).
+Needs numpy, scipy and a build of the programs.
 """
 import argparse
 import csv
@@ -57,6 +63,7 @@ from scipy import integrate, special
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import listing  # noqa: E402
+import pages  # noqa: E402
 import suite  # noqa: E402
 
 ETA = 0.2997925 * 400 * math.pi   # c·μ0 with mcvee's constants
@@ -107,8 +114,10 @@ def z21_far(d):
 
 
 def verify(quick=False):
-    """The closed form against the numerical integral and the far limit."""
+    """The closed form against the numerical integral and the far limit;
+    returns (passed, page block)."""
     ok = True
+    lines = []
     print("Closed form against the reaction integral done numerically (ohms):")
     for d in ((0.1, 0.5, 2.0) if quick else (0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0)):
         zc, zn = z21_closed(d), z21_numerical(d)
@@ -116,51 +125,25 @@ def verify(quick=False):
         ok &= err < 1e-6
         print(f"  d = {d:5.2f} λ: closed {zc.real:+.8f} {zc.imag:+.8f}j, "
               f"integral {zn.real:+.8f} {zn.imag:+.8f}j, |diff| {err:.1e}")
+        lines.append([f"{d:g}", f"{pages.number(zc.real, 6)} {'−' if zc.imag < 0 else '+'} "
+                      f"j{abs(zc.imag):.6f}", "below 1e-9" if err < 1e-9 else f"{err:.1e}"])
     print("Closed form against the far limit jη e^{-jkd}/(πkd), relative difference:")
+    far = []
     for d in (10.0, 100.0, 1000.0):
         zc, zf = z21_closed(d), z21_far(d)
         rel = abs(zc - zf) / abs(zf)
         print(f"  d = {d:6.0f} λ: {rel:.1e}")
+        far.append([f"{d:g}", f"{rel:.1e}"])
     ok &= abs(z21_closed(1000.0) - z21_far(1000.0)) / abs(z21_far(1000.0)) < 1e-3
     # Textbook value for the half-wave pair at 0.5 λ (about -12.5 - j29.9 ohm).
     z = z21_closed(0.5)
     ok &= abs(z - (-12.5 - 29.9j)) < 0.1
     print("  verification " + ("passed" if ok else "FAILED"))
-    return ok
-
-
-def compare(heights, args):
-    """mcvee's Z21 (and R11) against the closed form, free space (height
-    None) or over a perfect ground with both centres at `height`."""
-    answers = suite.vee_answers(0.5, 4, 0.01, 0, 0.2997925, args.ns, args.nm,
-                                None if heights is None else (heights, heights),
-                                [(90, 0.1, 10, 0.1, 2)])
-    parsed = listing.parse_vee(suite.run("mcvee", answers, build=args.build, cpus=args.cpus)[0])
-    r11 = parsed["self"][0].real
-    # Over ground each dipole sees the image of the other (and its own),
-    # side by side as well, with the current reversed: Z21 - Z21(√(d² + 4h²)).
-    r11_closed = z11_closed_re()
-    if heights is not None:
-        r11_closed -= z21_closed(2 * heights).real
-    table, worst = [], (0.0, None)
-    for r in parsed["radial_lines"][0]["rows"]:
-        d = r["sep"]
-        zs = complex(r["z21_re"], r["z21_im"]) * r11
-        zc = z21_closed(d * LAM)
-        if heights is not None:
-            zc -= z21_closed(math.hypot(d * LAM, 2 * heights))
-        diff = abs(zs - zc) / r11
-        table.append({"height_lambda": "" if heights is None else f"{heights:g}",
-                      "separation_lambda": f"{d:.1f}", "closed_r21": f"{zc.real:.5f}",
-                      "closed_x21": f"{zc.imag:.5f}", "suite_r21": f"{zs.real:.5f}",
-                      "suite_x21": f"{zs.imag:.5f}", "suite_r11": f"{r11:.2f}",
-                      "closed_r11": f"{r11_closed:.3f}",
-                      "suite_z21_over_r11_re": f'{r["z21_re"]:.5f}',
-                      "suite_z21_over_r11_im": f'{r["z21_im"]:.5f}',
-                      "diff_over_r11": f"{diff:.2e}"})
-        if diff > worst[0]:
-            worst = (diff, d)
-    return table, worst, r11, r11_closed
+    block = pages.table(["d / λ", "closed form Z21 (Ω)", "abs(closed form − integral) (Ω)"],
+                        lines)
+    block += "\n\n" + pages.table(["d / λ", "abs(closed form − far limit) / abs(far limit)"],
+                                  far)
+    return ok, block
 
 
 def z11_closed_re(eta=ETA):
@@ -170,49 +153,152 @@ def z11_closed_re(eta=ETA):
                                   - special.sici(2 * math.pi)[1])
 
 
+def compare(height, args):
+    """mcvee's Z21 (and R11) against the closed form, free space (height
+    None) or over a perfect ground with both centres at `height`."""
+    answers = suite.vee_answers(0.5, 4, 0.01, 0, 0.2997925, args.ns, args.nm,
+                                None if height is None else (height, height),
+                                [(90, 0.1, 10, 0.1, 2)])
+    run = suite.run("mcvee", answers, build=args.build, threads=args.threads)
+    r11 = listing.parse_vee(run.listing)["self"][0].real
+    # Over ground each dipole sees the image of the other (and its own),
+    # side by side as well, with the current reversed: Z21 - Z21(√(d² + 4h²)).
+    r11_closed = z11_closed_re()
+    if height is not None:
+        r11_closed -= z21_closed(2 * height).real
+    table = []
+    for r in run.sweep(1):
+        d = r["separation"]
+        zs = complex(r["re_z21_r11"], r["im_z21_r11"]) * r11
+        zc = z21_closed(d * LAM)
+        if height is not None:
+            zc -= z21_closed(math.hypot(d * LAM, 2 * height))
+        table.append({"height_lambda": "" if height is None else f"{height:g}",
+                      "separation_lambda": round(d, 4), "closed_r21": zc.real,
+                      "closed_x21": zc.imag, "suite_r21": zs.real, "suite_x21": zs.imag,
+                      "suite_r11": r11, "closed_r11": r11_closed,
+                      "suite_z21_over_r11_re": r["re_z21_r11"],
+                      "suite_z21_over_r11_im": r["im_z21_r11"],
+                      "diff_over_r11": abs(zs - zc) / r11})
+    return table, r11, r11_closed
+
+
+# Rows of the page's tables (all 100 are in closed_form.csv).
+PAGE_ROWS = (0.1, 0.2, 0.3, 0.5, 0.7, 1.0, 1.5, 2.0, 3.0, 5.0, 7.0, 10.0)
+CASES = ((None, "free space"), (0.25, "ground, h = 0.25 λ"), (0.5, "ground, h = 0.5 λ"))
+
+
+def page_tables(results, args):
+    blocks, summary = {}, []
+    for (height, name), (table, r11, r11c) in zip(CASES, results):
+        w = max(table, key=lambda t: t["diff_over_r11"])
+        summary.append([name, f'{w["diff_over_r11"]:.1e} ({w["separation_lambda"]:g} λ)',
+                        f"{r11:.2f} Ω", f"{r11c:.3f} Ω", f"{abs(r11 - r11c) / r11c:.1e}"])
+        rows = {t["separation_lambda"]: t for t in table}
+        lines = []
+        for d in PAGE_ROWS:
+            t = rows[d]
+            lines.append([f"{d:g}", pages.number(t["suite_r21"]), pages.number(t["suite_x21"]),
+                          pages.number(t["closed_r21"]), pages.number(t["closed_x21"]),
+                          f'{t["diff_over_r11"]:.1e}'])
+        key = "closed-form-free" if height is None else f"closed-form-h{height:g}"
+        blocks[key] = pages.table(["d / λ", "mcvee R21 (Ω)", "mcvee X21 (Ω)",
+                                   "closed form R21 (Ω)", "closed form X21 (Ω)",
+                                   "abs(ΔZ21) / R11"], lines)
+    blocks["closed-form-summary"] = pages.table(
+        ["case", "largest abs(ΔZ21) / R11", "R11 listed", "R11 closed form", "R11 difference"],
+        summary)
+    return blocks
+
+
+def draw_plots(results, args):
+    for (height, name), (table, _, _) in zip(CASES, results):
+        x = [t["separation_lambda"] for t in table]
+        traces = [
+            pages.Trace(x, [t["suite_r21"] for t in table], "mcvee R21",
+                        f"NS {args.ns}, NM {args.nm}", 2, 1),
+            pages.Trace(x, [t["closed_r21"] for t in table], "closed form R21", "Si, Ci", 4, 2),
+            pages.Trace(x, [t["suite_x21"] for t in table], "mcvee X21",
+                        f"NS {args.ns}, NM {args.nm}", 3, 1),
+            pages.Trace(x, [t["closed_x21"] for t in table], "closed form X21", "Si, Ci", 1, 2)]
+        where = "in free space" if height is None else f"{height:g} wavelength over ground"
+        key = "free" if height is None else f"h{height:g}"
+        values = [v for t in traces for v in t.y]
+        lo, hi = math.floor(min(values) / 20) * 20, math.ceil(max(values) / 20) * 20
+        pages.draw(f"closed_form_{key}", traces, (0, 10, 1), (lo, hi, 20),
+                   "Centre separation (wavelengths)", "Mutual impedance (ohm)",
+                   f"Half-wave dipoles side by side, {where}",
+                   "mcvee against the closed form", folder=args.plots, build=args.build)
+    print(f"drew {args.plots}/closed_form_*.svg")
+
+
+def write_csv(path, everything):
+    with open(path, "w", newline="") as fh:
+        w = csv.DictWriter(fh, fieldnames=list(everything[0].keys()))
+        w.writeheader()
+        for t in everything:
+            w.writerow({k: (f"{v:.2e}" if k == "diff_over_r11" else f"{v:g}"
+                            if k == "separation_lambda" else f"{v:.5f}"
+                            if isinstance(v, float) else v) for k, v in t.items()})
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                    "results"))
     ap.add_argument("--build", default=None)
-    ap.add_argument("--cpus", type=int, default=6)
+    ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--ns", type=int, default=250)
     ap.add_argument("--nm", type=int, default=50)
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--tol", type=float, default=1e-3)
     ap.add_argument("--quick", action="store_true", help="fewer numerical integrals")
+    pages.add_page_options(ap)
     args = ap.parse_args(argv)
     os.makedirs(args.out, exist_ok=True)
-    ok = verify(args.quick)
+    ok, verification = verify(args.quick)
 
-    everything, status = [], 0 if ok else 1
-    for heights in (None, 0.25, 0.5):
-        table, worst, r11, r11c = compare(heights, args)
-        everything += table
-        where = "free space" if heights is None else f"over ground, both at {heights:g} λ"
-        print(f"\nmcvee ({where}; NS = {args.ns}, NM = {args.nm}) against the closed form; "
+    results, status = [], 0 if ok else 1
+    for height, name in CASES:
+        table, r11, r11c = compare(height, args)
+        results.append((table, r11, r11c))
+        print(f"\nmcvee ({name}; NS = {args.ns}, NM = {args.nm}) against the closed form; "
               f"R11 {r11:.2f} ohm listed, {r11c:.3f} ohm closed form:")
         print(f"{'d/λ':>5} {'closed R21':>11} {'X21':>10} {'mcvee R21':>11} {'X21':>10} "
               f"{'|dZ21|/R11':>11}")
         for t in table:
-            d = float(t["separation_lambda"])
-            if (heights is None and d <= 1.0) or abs(d - round(d)) < 1e-9 or d in (0.1, 0.5):
-                print(f'{d:5.1f} {float(t["closed_r21"]):11.4f} {float(t["closed_x21"]):10.4f} '
-                      f'{float(t["suite_r21"]):11.4f} {float(t["suite_x21"]):10.4f} '
-                      f'{float(t["diff_over_r11"]):11.2e}')
-        print(f"Largest |dZ21|/R11 = {worst[0]:.2e} at {worst[1]:g} λ over {len(table)} "
-              f"separations (tolerance {args.tol:g}); R11 differs by "
+            d = t["separation_lambda"]
+            if d in PAGE_ROWS:
+                print(f'{d:5.1f} {t["closed_r21"]:11.4f} {t["closed_x21"]:10.4f} '
+                      f'{t["suite_r21"]:11.4f} {t["suite_x21"]:10.4f} '
+                      f'{t["diff_over_r11"]:11.2e}')
+        w = max(table, key=lambda t: t["diff_over_r11"])
+        print(f'Largest |dZ21|/R11 = {w["diff_over_r11"]:.2e} at {w["separation_lambda"]:g} λ '
+              f"over {len(table)} separations (tolerance {args.tol:g}); R11 differs by "
               f"{abs(r11 - r11c) / r11c:.1e} of itself")
-        if args.check and (worst[0] > args.tol or len(table) != 100
-                           or abs(r11 - r11c) / r11c > args.tol):
-            status = 1
+        if args.check:
+            bad = [t for t in table if not t["diff_over_r11"] <= args.tol]
+            for t in bad:
+                print(f'FAILED: {name}, {t["separation_lambda"]:g} λ: |dZ21|/R11 = '
+                      f'{t["diff_over_r11"]:.2e} beyond {args.tol:g}')
+            if len(table) != 100:
+                print(f"FAILED: {name}: {len(table)} separations, 100 expected")
+            if not abs(r11 - r11c) / r11c <= args.tol:
+                print(f"FAILED: {name}: R11 {r11:.2f} against {r11c:.3f} ohm")
+            if bad or len(table) != 100 or not abs(r11 - r11c) / r11c <= args.tol:
+                status = 1
+    if args.check:
+        print("check " + ("FAILED" if status else f"passed: |dZ21|/R11 and R11 within "
+                                                  f"{args.tol:g} everywhere"))
     path = os.path.join(args.out, "closed_form.csv")
-    with open(path, "w", newline="") as fh:
-        w = csv.DictWriter(fh, fieldnames=list(everything[0].keys()))
-        w.writeheader()
-        w.writerows(everything)
+    write_csv(path, [t for table, _, _ in results for t in table])
     print(f"wrote {path}")
-    return status
+    blocks = page_tables(results, args)
+    if not args.quick:
+        blocks["closed-form-verification"] = verification
+    if args.write_page:
+        draw_plots(results, args)
+    return status | pages.page_step(blocks, args)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,8 @@ VEE_NAMES = ("sep", "db", "z21_re", "z21_im", "zin_re", "zin_im")
 PATCH_WIDTHS = (9, 11, 14, 14)
 PATCH_NAMES = ("sep", "db", "y21_re", "y21_im")
 
-_SELF = re.compile(r"^ Self impedance of dipole ([12]):\s*(\S+)\s+(\S+)")
+# " Self impedance of dipole 1: " fixed(8,2) fixed(8,2)
+_SELF = re.compile(r"^ Self impedance of dipole ([12]): (.{8})(.{8})$")
 _ANGLE = re.compile(r"^ Angle of Radial Line =\s*(\S+)")
 _POL = re.compile(r"^ Polarization: 0 linear, -1 RHC, \+1 LHC:\s*(\S+)")
 _POINTS = re.compile(r"^ Points in integrals:\s*(\d+)")
@@ -86,7 +87,8 @@ def parse_vee(text):
     for line in _lines(text):
         m = _SELF.match(line)
         if m:
-            result["self"][int(m.group(1)) - 1] = complex(float(m.group(2)), float(m.group(3)))
+            result["self"][int(m.group(1)) - 1] = complex(_number(m.group(2)),
+                                                           _number(m.group(3)))
             continue
         m = _ANGLE.match(line)
         if m:
@@ -150,6 +152,9 @@ def _self_check():
            "    1.000***********  -1.7142E-01 -4.0936E-01*************  3.5518E+01\r\n")
     v = parse_vee(vee)
     assert v["self"] == [73.06 + 40.64j, 73.06 + 40.64j]
+    # A reactance too large for its field (too few self points) is NaN.
+    z = parse_vee(" Self impedance of dipole 1:    73.08********\r\n")["self"][0]
+    assert z.real == 73.08 and math.isnan(z.imag)
     rows = v["radial_lines"][0]["rows"]
     assert v["radial_lines"][0]["phi"] == 90.0 and v["radial_lines"][0]["wavelengths"]
     assert rows[0] == {"sep": 0.25, "db": -9.077, "z21_re": 0.55787, "z21_im": -0.38775,

@@ -147,6 +147,9 @@ def run_nec(text, workdir):
     with open(inp, "w") as fh:
         fh.write(text)
     proc = subprocess.run([NEC, "-i", inp, "-o", out], capture_output=True, text=True)
+    if proc.returncode != 0 or not os.path.exists(out):
+        raise RuntimeError(f"nec2c failed (status {proc.returncode}):\n{proc.stdout[-1000:]}\n"
+                           f"{proc.stderr[-1000:]}\ndeck:\n{text}")
     with open(out, errors="replace") as fh:
         lines = fh.read().splitlines()
     heads = [k for k, ln in enumerate(lines) if "CURRENTS AND LOCATION" in ln]

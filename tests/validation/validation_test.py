@@ -1,0 +1,77 @@
+"""Agreement of the programs with the references, as a test.
+
+    python3 validation_test.py BUILD_DIR SOURCE_DIR CHECK
+
+CHECK is one of
+  nec          mcvee against NEC-2, run here (nec2c): 0.1 dB in the H plane,
+               0.5 dB in the E plane, outside the cases where the validation
+               page states that agreement ends
+  closed-form  mcvee against the closed form of its own model: abs(dZ21)/R11
+               and R11 within 1e-3
+  patches      mcrect against the committed openEMS table: 1.5 dB
+  page         the tables of docs/validation.md are those the three
+               comparisons give today
+
+Each runs the comparison script of validation/ with --check (or
+--check-page), its tables going to a scratch folder, and passes its status
+on. A tool the script needs that is missing (nec2c, numpy, scipy) skips the
+test (status 77), unless MC_REQUIRE_VALIDATION is set, as in CI.
+"""
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+BUILD, SOURCE, CHECK = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3])
+SCRIPTS = os.path.join(SOURCE, "validation")
+COMMON = ["--build", BUILD, "--threads", "2"]
+
+# check -> [(script, arguments)], and what it needs.
+RUNS = {
+    "nec": [("compare_nec.py", ["--run-nec", "--check"])],
+    "closed-form": [("closed_form.py", ["--quick", "--check"])],
+    "patches": [("compare_patches.py", ["--check"])],
+    "page": [("compare_nec.py", ["--run-nec", "--investigate", "--check-page"]),
+             ("closed_form.py", ["--check-page"]),
+             ("compare_patches.py", ["--check-page"]),
+             ("disc_table.py", ["--check-page"])],
+}
+NEEDS = {"nec": (["nec2c"], ["numpy"]), "closed-form": ([], ["numpy", "scipy"]),
+         "patches": ([], ["numpy"]), "page": (["nec2c"], ["numpy", "scipy"])}
+
+
+def missing():
+    programs, modules = NEEDS[CHECK]
+    gone = [p for p in programs if shutil.which(p) is None]
+    gone += [m for m in modules if importlib.util.find_spec(m) is None]
+    return gone
+
+
+def main():
+    if CHECK not in RUNS:
+        print(f"unknown check {CHECK!r}; one of {', '.join(RUNS)}")
+        return 2
+    gone = missing()
+    if gone:
+        print(f"missing: {', '.join(gone)}")
+        return 1 if os.environ.get("MC_REQUIRE_VALIDATION") else SKIP
+    status = 0
+    out = tempfile.mkdtemp(prefix="validation-", dir=os.path.join(tempfile.gettempdir()))
+    try:
+        for script, args in RUNS[CHECK]:
+            cmd = [sys.executable, os.path.join(SCRIPTS, script), "--out", out] + COMMON + args
+            print("$ " + " ".join(cmd), flush=True)
+            proc = subprocess.run(cmd, cwd=out)
+            status |= proc.returncode
+    finally:
+        if not os.environ.get("MC_KEEP_TEST_FILES"):
+            shutil.rmtree(out, ignore_errors=True)
+    return 1 if status else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
