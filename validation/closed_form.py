@@ -296,8 +296,7 @@ def main(argv=None):
     blocks = page_tables(results, args)
     if not args.quick:
         blocks["closed-form-verification"] = verification
-    if args.write_page:
-        draw_plots(results, args)
+    status |= pages.plots_step(draw_plots, results, args)
     return status | pages.page_step(blocks, args)
 
 

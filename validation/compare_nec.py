@@ -340,8 +340,7 @@ def main(argv=None):
                           f"{tol['E']} dB (E), or its wider bound where agreement ends"))
     if args.investigate:
         blocks.update(investigate(args))
-    if args.write_page:
-        draw_plots(table, args)
+    status |= pages.plots_step(draw_plots, table, args)
     return status | pages.page_step(blocks, args)
 
 

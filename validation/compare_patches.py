@@ -208,8 +208,7 @@ def main(argv=None):
         print("check " + ("FAILED" if status else f"passed: every row within {args.tol} dB"))
     print(f"wrote {path}")
     blocks = page_tables(table)
-    if args.write_page:
-        draw_plots(table, args)
+    status |= pages.plots_step(draw_plots, table, args)
     return status | pages.page_step(blocks, args)
 
 

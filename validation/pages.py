@@ -101,6 +101,43 @@ def page_step(blocks, args):
     return 0
 
 
+def read_bytes(path):
+    with open(path, "rb") as fh:
+        return fh.read()
+
+
+def plots_step(draw_plots, data, args):
+    """The plot part of --write-page / --check-page: draw_plots(data, args)
+    draws the script's pages into args.plots. With --check-page they are
+    drawn into a scratch folder instead and must be, byte for byte, those
+    in args.plots; returns the exit status it adds."""
+    if args.write_page:
+        draw_plots(data, args)
+        return 0
+    if not args.check_page:
+        return 0
+    folder = args.plots
+    work = tempfile.mkdtemp(prefix="mc-validation-plots-", dir="/tmp")
+    try:
+        args.plots = work
+        draw_plots(data, args)
+        stale = []
+        for name in sorted(os.listdir(work)):
+            kept = os.path.join(folder, name)
+            drawn = read_bytes(os.path.join(work, name))
+            if not os.path.exists(kept) or read_bytes(kept) != drawn:
+                stale.append(name)
+    finally:
+        args.plots = folder
+        shutil.rmtree(work, ignore_errors=True)
+    if stale:
+        print(f"{folder}: plots not what the suite and the reference give today: "
+              f"{', '.join(stale)}; run the script with --write-page")
+        return 1
+    print(f"{folder}: the plots are current")
+    return 0
+
+
 def add_page_options(ap):
     ap.add_argument("--write-page", action="store_true",
                     help="put the tables into docs/validation.md and redraw its plots")

@@ -9,8 +9,8 @@ CHECK is one of
   closed-form  mcvee against the closed form of its own model: abs(dZ21)/R11
                and R11 within 1e-3
   patches      mcrect against the committed openEMS table: 1.5 dB
-  page         the tables of docs/validation.md are those the three
-               comparisons give today
+  page         the tables of docs/validation.md, and its plots, are those
+               the comparisons give today
 
 Each runs the comparison script of validation/ with --check (or
 --check-page), its tables going to a scratch folder, and passes its status
