@@ -74,6 +74,33 @@ def _lines(text):
     return [ln.rstrip("\r") for ln in text.replace("\r\n", "\n").split("\n")]
 
 
+def _radial_lines(text, widths, names, header, settings):
+    """The radial lines of a listing, each {'phi', settings..., 'wavelengths',
+    'rows'}.  header(line) reads a line of the program's own ahead of the
+    rows: it returns the settings that line gives every later radial line
+    ({} for none), or None when the line is not one of its own."""
+    lines, current, settings = [], None, dict(settings)
+    for line in _lines(text):
+        given = header(line)
+        if given is not None:
+            settings.update(given)
+            continue
+        m = _ANGLE.match(line)
+        if m:
+            current = {"phi": float(m.group(1)), **settings, "wavelengths": None, "rows": []}
+            lines.append(current)
+            continue
+        if current is None:
+            continue
+        if line.startswith(" Distances"):
+            current["wavelengths"] = "wavelengths" in line
+            continue
+        row = _cut(line, widths, names) or _no_result(line, names)
+        if row is not None:
+            current["rows"].append(row)
+    return lines
+
+
 def parse_vee(text):
     """Parses mcvee.out.
 
@@ -82,28 +109,17 @@ def parse_vee(text):
                                'rows': [row dict, ...]}, ...]}
     Each row dict holds the names of VEE_NAMES.
     """
-    result = {"self": [None, None], "radial_lines": []}
-    current = None
-    for line in _lines(text):
+    impedances = [None, None]
+
+    def header(line):
         m = _SELF.match(line)
-        if m:
-            result["self"][int(m.group(1)) - 1] = complex(_number(m.group(2)),
-                                                           _number(m.group(3)))
-            continue
-        m = _ANGLE.match(line)
-        if m:
-            current = {"phi": float(m.group(1)), "wavelengths": None, "rows": []}
-            result["radial_lines"].append(current)
-            continue
-        if current is None:
-            continue
-        if line.startswith(" Distances"):
-            current["wavelengths"] = "wavelengths" in line
-            continue
-        row = _cut(line, VEE_WIDTHS, VEE_NAMES) or _no_result(line, VEE_NAMES)
-        if row is not None:
-            current["rows"].append(row)
-    return result
+        if not m:
+            return None
+        impedances[int(m.group(1)) - 1] = complex(_number(m.group(2)), _number(m.group(3)))
+        return {}
+
+    lines = _radial_lines(text, VEE_WIDTHS, VEE_NAMES, header, {})
+    return {"self": impedances, "radial_lines": lines}
 
 
 def parse_patch(text):
@@ -113,32 +129,18 @@ def parse_patch(text):
                                'wavelengths': bool, 'rows': [...]}, ...]}
     Each row dict holds the names of PATCH_NAMES.
     """
-    result = {"radial_lines": []}
-    current, pol, points = None, None, None
-    for line in _lines(text):
+    def header(line):
         m = _POL.match(line)
         if m:
-            pol = float(m.group(1))
-            continue
+            return {"polarization": float(m.group(1))}
         m = _POINTS.match(line)
         if m:
-            points = int(m.group(1))
-            continue
-        m = _ANGLE.match(line)
-        if m:
-            current = {"phi": float(m.group(1)), "polarization": pol, "points": points,
-                       "wavelengths": None, "rows": []}
-            result["radial_lines"].append(current)
-            continue
-        if current is None:
-            continue
-        if line.startswith(" Distances"):
-            current["wavelengths"] = "wavelengths" in line
-            continue
-        row = _cut(line, PATCH_WIDTHS, PATCH_NAMES) or _no_result(line, PATCH_NAMES)
-        if row is not None:
-            current["rows"].append(row)
-    return result
+            return {"points": int(m.group(1))}
+        return None
+
+    lines = _radial_lines(text, PATCH_WIDTHS, PATCH_NAMES, header,
+                          {"polarization": None, "points": None})
+    return {"radial_lines": lines}
 
 
 def _self_check():
@@ -172,6 +174,10 @@ def _self_check():
     p = parse_patch(patch)["radial_lines"][0]
     assert p["points"] == 21 and p["polarization"] == 0.0 and not p["wavelengths"]
     assert p["rows"][0] == {"sep": 50.0, "db": -17.234, "y21_re": -0.1234, "y21_im": 0.05678}
+    # Each radial line carries the polarization and points given before it.
+    two = parse_patch(patch + patch.replace("0.\r\n", "-1.\r\n", 1).replace("21", "11"))
+    assert [(r["polarization"], r["points"]) for r in two["radial_lines"]] == [(0.0, 21),
+                                                                            (-1.0, 11)]
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
     python3 validation_test.py BUILD_DIR SOURCE_DIR CHECK
 
 CHECK is one of
+  modules      the shared modules of validation/ (the listing reader, the
+               page writer, the two-port coupling) run their own checks
   nec          mcvee against NEC-2, run here (nec2c): 0.1 dB in the H plane,
                0.5 dB in the E plane, outside the cases where the validation
                page states that agreement ends
@@ -30,8 +32,11 @@ BUILD, SOURCE, CHECK = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2
 SCRIPTS = os.path.join(SOURCE, "validation")
 COMMON = ["--build", BUILD, "--threads", "2"]
 
-# check -> [(script, arguments)], and what it needs.
+# check -> [(script, arguments)], and what it needs. The shared modules
+# run their own checks (no arguments); the comparisons take COMMON too.
+MODULES = ("listing.py", "pages.py", "twoport.py")
 RUNS = {
+    "modules": [(m, []) for m in MODULES],
     "nec": [("compare_nec.py", ["--run-nec", "--check"])],
     "closed-form": [("closed_form.py", ["--quick", "--check"])],
     "patches": [("compare_patches.py", ["--check"])],
@@ -40,7 +45,7 @@ RUNS = {
              ("compare_patches.py", ["--check-page"]),
              ("disc_table.py", ["--check-page"])],
 }
-NEEDS = {"nec": (["nec2c"], ["numpy"]), "closed-form": ([], ["numpy", "scipy"]),
+NEEDS = {"modules": ([], ["numpy"]), "nec": (["nec2c"], ["numpy"]), "closed-form": ([], ["numpy", "scipy"]),
          "patches": ([], ["numpy"]), "page": (["nec2c"], ["numpy", "scipy"])}
 
 
@@ -63,7 +68,9 @@ def main():
     out = tempfile.mkdtemp(prefix="validation-", dir=os.path.join(tempfile.gettempdir()))
     try:
         for script, args in RUNS[CHECK]:
-            cmd = [sys.executable, os.path.join(SCRIPTS, script), "--out", out] + COMMON + args
+            cmd = [sys.executable, os.path.join(SCRIPTS, script)]
+            if script not in MODULES:
+                cmd += ["--out", out] + COMMON + args
             print("$ " + " ".join(cmd), flush=True)
             proc = subprocess.run(cmd, cwd=out)
             status |= proc.returncode
