@@ -475,15 +475,10 @@ TEST_F(SamplingWarning, TooFewPointsForTheElementAreWarnedOf) {
     return run("mccirc", "2\n2.798\n3\n0\n0\n" + std::to_string(Nint) + "\n2 3 0.5\n2\nn\nn\n" +
                              "0\n0\n5\n1 1 0\n");
   };
-  const std::regex warned(
-      "warning: with 11 points in integrals the coupling at separation 3\\.000 lies "
-      "([0-9.]+) dB from the converged value of the model; more points would do \\(odd counts "
-      "converge faster\\)\r\n");
   const testsupport::RunResult coarse = session(11);
   ASSERT_EQ(0, coarse.status) << coarse.err;
-  std::smatch g;
-  ASSERT_TRUE(std::regex_match(coarse.err, g, warned)) << coarse.err;
-  EXPECT_GT(std::stod(g[1].str()), 0.1);
+  EXPECT_GT(testsupport::sampling_warning_db(coarse.err, 11, "points in integrals", "3\\.000"),
+            0.1);
   EXPECT_EQ(std::string::npos, coarse.out.find("warning"));
   const testsupport::RunResult fine = session(41);
   ASSERT_EQ(0, fine.status) << fine.err;

@@ -464,15 +464,9 @@ TEST_F(McveeSweep, TooFewMutualPointsAreWarnedOf) {
   auto session = [this](int NM) {
     return run_file(free_space_answers(200, NM) + "90\n0.25 3 0.25\n2\nn\nn\n-1\n");
   };
-  const std::regex warned(
-      "warning: with 3 points in mutual integrals the coupling at separation [0-9.]+ lies "
-      "([0-9.]+) dB from the converged value of the model; more points would do \\(odd counts "
-      "converge faster\\)\r\n");
   const testsupport::RunResult coarse = session(3);
   ASSERT_EQ(0, coarse.status) << coarse.err;
-  std::smatch g;
-  ASSERT_TRUE(std::regex_match(coarse.err, g, warned)) << coarse.err;
-  EXPECT_GT(std::stod(g[1].str()), 0.1);
+  EXPECT_GT(testsupport::sampling_warning_db(coarse.err, 3, "points in mutual integrals"), 0.1);
   const testsupport::RunResult fine = session(20);
   ASSERT_EQ(0, fine.status) << fine.err;
   EXPECT_EQ("", fine.err);

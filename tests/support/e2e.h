@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +146,24 @@ inline std::string without_warnings(const std::string& err) {
     if (line.rfind("warning: ", 0) != 0) kept += line + "\r\n";
   }
   return kept;
+}
+
+// How far (dB) the one warning on standard error that a sweep is sampled too
+// coarsely puts the coupling from the converged value, for `points` points in
+// `what` at a separation matching the pattern `separation`; a test failure,
+// and NaN, when standard error holds anything else.
+inline double sampling_warning_db(const std::string& err, int points, const std::string& what,
+                                  const std::string& separation = "[0-9.]+") {
+  const std::regex warned("warning: with " + std::to_string(points) + " " + what +
+                          " the coupling at separation " + separation +
+                          " lies ([0-9.]+) dB from the converged value of the model; more "
+                          "points would do \\(odd counts converge faster\\)\r\n");
+  std::smatch g;
+  if (!std::regex_match(err, g, warned)) {
+    ADD_FAILURE() << "not the one sampling warning:\n" << err;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::stod(g[1].str());
 }
 
 inline bool hp2xx_available() { return std::system("command -v hp2xx > /dev/null 2>&1") == 0; }
