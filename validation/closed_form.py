@@ -46,7 +46,7 @@ three cases, when a separation is missing, or when the closed form fails
 its own verification.  --write-page puts the tables into
 docs/validation.md and draws its plots (docs/validation/closed_form_*.svg)
 with the suite's plot library; --check-page returns status 1 when the
-page's tables are not these.
+page's tables, or its plots, are not these.
 
 Writes closed_form.csv in --out (default validation/results).  Takes a few
 seconds (about 20 s with the numerical integrals; --quick does three).

@@ -42,7 +42,7 @@ largest change.
 
 --write-page puts the tables into docs/validation.md and draws its plots
 (docs/validation/nec_*.svg) with the suite's plot library; --check-page
-returns status 1 when the page's tables are not these.
+returns status 1 when the page's tables, or its plots, are not these.
 
 Writes compare_nec.csv in --out (default validation/results).  Takes a few
 seconds (NEC: 3 s more with --run-nec, 15 s with --investigate).  Needs

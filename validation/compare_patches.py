@@ -31,7 +31,7 @@ model of the suite leaves out (the substrate, the feed, the finite
 thickness), not a fit to it.  --write-page puts the table into
 docs/validation.md and draws its plots (docs/validation/patches_*.svg)
 with the suite's plot library; --check-page returns status 1 when the
-page's table is not this one.
+page's table, or its plots, are not these.
 
 Writes compare_patches.csv in --out (default validation/results).  Takes a
 few seconds.  Needs numpy and a build of the programs.

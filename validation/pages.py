@@ -85,7 +85,8 @@ def update_page(blocks, page=PAGE, write=False):
 
 def page_step(blocks, args):
     """The --write-page / --check-page step of a comparison script; returns
-    the exit status it adds (1 when --check-page finds stale tables)."""
+    the exit status it adds (1 when --check-page finds stale tables); the
+    plots have plots_step."""
     page = getattr(args, "page", None) or PAGE
     if args.write_page:
         changed = update_page(blocks, page, write=True)
