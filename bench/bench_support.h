@@ -4,11 +4,16 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/scheduler.h"
@@ -60,30 +65,94 @@ class EvalClock {
   double start_;
 };
 
+// The CPUs of this process's affinity mask, in order.
+inline std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    }
+  }
+  return cpus;
+}
+
+// What the host gives: one thread per allowed CPU, each pinned to its own,
+// computes item(c), item(c + T), ... of [0, count) with nothing shared
+// between them but the read-only inputs, as independent pinned copies of a
+// one-thread run would. Returns the summed rate of the copies, items per
+// second (each copy's items over its own time, so that one copy delayed
+// does not hide what the others reached).
+inline double pinned_copies_rate(int count, const std::function<void(int)>& item) {
+  const std::vector<int> cpus = allowed_cpus();
+  const int T = static_cast<int>(cpus.size());
+  std::vector<double> rate(cpus.size(), 0.0);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> copies;
+  for (int c = 0; c < T; ++c) {
+    copies.emplace_back([&, c] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpus[c], &one);
+      pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+      // All start together, so that they share the host as the sweep does.
+      ready.fetch_add(1);
+      while (ready.load() < T) {
+      }
+      using clock = std::chrono::steady_clock;
+      const auto t0 = clock::now();
+      int n = 0;
+      for (int i = c; i < count; i += T, ++n) item(i);
+      const double t = std::chrono::duration<double>(clock::now() - t0).count();
+      rate[c] = t > 0.0 ? n / t : 0.0;
+    });
+  }
+  for (std::thread& t : copies) t.join();
+  double sum = 0.0;
+  for (double r : rate) sum += r;
+  return sum;
+}
+
 // Runs `work` on one thread and then on all the CPUs the process may use,
 // every iteration, with manual timing of the two together. Counters:
 // ns_per_eval per core on all threads, ns_per_eval_1 on one, speedup (the
-// two times of the same run) and threads.
+// two times of the same run) and threads. With `item` (one of the `count`
+// items of `work`, alone on the calling thread), each iteration also runs
+// pinned copies (pinned_copies_rate) between the two: `copies` is their
+// rate against one thread's, and `of_copies` the rate of `work` on all
+// threads against theirs, the three measured in the same run.
 inline void speedup(benchmark::State& state, double evals,
-                    const std::function<void(core::Scheduler&)>& work) {
+                    const std::function<void(core::Scheduler&)>& work, int count = 0,
+                    const std::function<void(int)>& item = {}) {
   core::Scheduler one(1), all(0);
   using clock = std::chrono::steady_clock;
-  double t_one = 0.0, t_all = 0.0;
+  double t_one = 0.0, t_all = 0.0, copies = 0.0;
   for (auto _ : state) {
     const auto t0 = clock::now();
     work(one);
     const auto t1 = clock::now();
-    work(all);
+    if (item) copies += pinned_copies_rate(count, item);
     const auto t2 = clock::now();
+    work(all);
+    const auto t3 = clock::now();
     t_one += std::chrono::duration<double>(t1 - t0).count();
-    t_all += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    t_all += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0 + (t3 - t2)).count());
   }
-  const double n = static_cast<double>(state.iterations()) * evals;
+  const double iterations = static_cast<double>(state.iterations());
+  const double n = iterations * evals;
   state.counters["threads"] = all.threads();
   state.counters["ns_per_eval_1"] = t_one / n * 1e9;
   state.counters["ns_per_eval"] = t_all * all.threads() / n * 1e9;
   state.counters["speedup"] = t_one / t_all;
+  if (item) {
+    const double rate_one = iterations * count / t_one;
+    const double rate_all = iterations * count / t_all;
+    const double rate_copies = copies / iterations;
+    state.counters["copies"] = rate_copies / rate_one;
+    state.counters["of_copies"] = rate_all / rate_copies;
+  }
 }
 
 }  // namespace bench

@@ -127,7 +127,7 @@ BENCHMARK(self_impedance)
 
 // 1001 separations along the H plane from a quarter wavelength in steps of
 // a hundredth; NS = NM = 250 as set up by the program, the self impedances
-// outside the timing.
+// outside the timing; against pinned copies of one separation at a time.
 void sweep(benchmark::State& state) {
   constexpr int COUNT = 1001;
   const bool ground = state.range(0) != 0;
@@ -140,10 +140,13 @@ void sweep(benchmark::State& state) {
   const mcvee::RadialLine line = h_plane(0.25f, NM, ground);
   std::vector<cplx> Z21(COUNT);
   bench::speedup(
-      state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N, [&](core::Scheduler& threads) {
+      state, static_cast<double>(COUNT) * 2 * NM * mcvee::CURRENP.N,
+      [&](core::Scheduler& threads) {
         mcvee::compute_separations(line, mcvee::loaded_table(), 1, COUNT, Z21.data(), threads);
         benchmark::DoNotOptimize(Z21.data());
-      });
+      },
+      COUNT,
+      [&](int i) { Z21[i] = mcvee::separation_impedance(line, mcvee::loaded_table(), i + 1); });
 }
 BENCHMARK(sweep)
     ->Name("BM_Sweep1001")

@@ -1,17 +1,15 @@
 // mcrect: one separation (RMUTAL, 16 Nint^2 dyadic evaluations) at
 // Nint = 101 by the literal path (GREJC then CMTMUL, CSIMPA) and on every
 // instruction set, and at Nint = 11; one separation near contact; a whole
-// sweep of 1001 separations on one core and on all.
+// sweep of 1001 separations on one core, on all, and as pinned copies.
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 #include "bench_support.h"
 #include "core/constants.h"
 #include "mcrect/element.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
-#include "patchprog/driver.h"
+#include "patch_sweep.h"
 
 namespace {
 
@@ -33,27 +31,15 @@ void rmutal(benchmark::State& state) {
 }
 BENCHMARK(rmutal<true>)->Name("BM_RmutalLiteral")->Unit(benchmark::kMillisecond);
 
-// The driver's sweep from 1 to 11 wavelengths in steps of a hundredth
-// along the E plane.
+// The driver's sweep along the E plane.
 void sweep(benchmark::State& state) {
-  constexpr int COUNT = 1001;
-  const patchprog::Element& e = mcrect::element();
   patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;
-  s.lambda_cm = core::C_CM / s.f;
-  s.G = e.self_term(s.cm, s.f);
   s.phi = 0.0f;
   s.p = 0.0f;
   s.Nint = NINT;
-  s.start = 1.0f;
-  s.step = 0.01f;
-  s.mode = 2;
-  std::vector<patchprog::SweepPoint> out(COUNT);
-  bench::speedup(state, COUNT * 16.0 * NINT * NINT, [&](core::Scheduler& threads) {
-    patchprog::compute_sweep(e, s, 1, COUNT, out.data(), threads);
-    benchmark::DoNotOptimize(out.data());
-  });
+  bench::patch_sweep(state, mcrect::element(), s, 16.0 * NINT * NINT);
 }
 BENCHMARK(sweep)
     ->Name("BM_Sweep1001")

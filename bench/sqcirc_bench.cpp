@@ -1,11 +1,16 @@
 // mcsqr and mccirc: one separation at Nint = 101, SMUTAL (16 Nint^2 dyadic
 // evaluations, four edges on each patch) and CMUTAL (Nint^2, one rim each),
-// by the literal path and on every instruction set; two discs near contact.
+// by the literal path and on every instruction set; two discs near contact;
+// a whole sweep of 1001 separations of each on one core, on all, and as
+// pinned copies.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 #include "mccirc/circle.h"
+#include "mccirc/element.h"
+#include "mcsqr/element.h"
 #include "mcsqr/square.h"
+#include "patch_sweep.h"
 
 namespace {
 
@@ -53,6 +58,28 @@ BENCHMARK(BM_CmutalNearContact)
     ->ArgName("gap_thousandths")
     ->Arg(1)
     ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+
+// The driver's sweep of the squares along the E plane and of the discs
+// along 45 degrees (right-hand circular).
+void sweep(benchmark::State& state) {
+  const bool disc = state.range(0) != 0;
+  patchprog::SweepSetup s;
+  s.cm = {disc ? 2.42f : 4.0f, 0.0f};
+  s.f = 2.45f;
+  s.phi = disc ? 45.0f : 0.0f;
+  s.p = disc ? -1.0f : 0.0f;
+  s.Nint = NINT;
+  bench::patch_sweep(state, disc ? mccirc::element() : mcsqr::element(), s,
+                     (disc ? 1.0 : 16.0) * NINT * NINT);
+}
+BENCHMARK(sweep)
+    ->Name("BM_Sweep1001")
+    ->ArgName("disc")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
