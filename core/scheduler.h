@@ -1,16 +1,40 @@
-// The one scheduler of the suite's sweeps: a set of worker threads kept for
-// the whole run, that computes the items 0 .. count - 1 of a job, each item
-// whole on one thread, and hands the results back in index order. Because an
-// item never depends on which thread computed it, the results are the same
-// on any number of threads.
+// The one scheduler of the suite: a pool of worker threads kept for the
+// whole process, shared by every sweep, matrix fill and integral, that
+// computes the items 0 .. n - 1 of a job, each item whole on one thread.
+// Because an item never depends on which thread computed it, the results
+// are the same bits on any number of threads.
+//
+// How a job runs. The thread that calls run or for_each takes part in its
+// own job; helpers of the pool join it, up to the job's thread count. Work
+// is claimed in batches of consecutive indices from one atomic counter, in
+// increasing order: large batches while much is left, shrinking to single
+// items at the end, so that fine items (a few microseconds) do not pay a
+// claim each and coarse ones still finish together. A job wakes only the
+// helpers it can use: a job of one item runs on the calling thread alone,
+// at the cost of a plain call.
+//
+// Several jobs may run at once (calls from several threads, or a job
+// started inside an item of another): each caller can always finish its
+// own job alone, so none waits on a thread that waits on it.
+//
+// Stopping early. Every claim of a batch first reads the job's limit, the
+// index from which nothing more is started; a failure at index i lowers the
+// limit to i. A cancel flag fits at the same place: a claim that finds it
+// set lowers the limit to the index it would have claimed, so the batches
+// in progress finish, the items handed back stay a prefix in order, and
+// run returns (or throws what the flag stands for) without starting more.
+//
+// Process life. The workers start when first needed and sleep when idle.
+// At exit they are stopped and joined (a job still running then finishes
+// on its calling thread). A child made by fork() has none of its parent's
+// threads: its first job starts a pool of its own, and the parent's is left
+// untouched.
 #pragma once
 
-#include <condition_variable>
-#include <exception>
+#include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
-#include <vector>
 
 namespace core {
 
@@ -22,54 +46,52 @@ int available_cpus();
 // that fails, as a system out of threads would.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
+class Pool;
+
 class Scheduler {
  public:
   // `threads` counts the calling thread too; 0 or less takes
-  // available_cpus(). A worker that cannot be started (std::system_error)
-  // is left out: the threads that did start share its work.
-  explicit Scheduler(int threads = 0, const ThreadStarter& start = {});
+  // available_cpus(). The workers are those of the process's pool, started
+  // here if there are not yet enough of them. A worker that cannot be
+  // started (std::system_error) is left out: the threads that did start
+  // share its work.
+  explicit Scheduler(int threads = 0);
+  // The same with a pool of this scheduler's own, its workers started by
+  // `start` and joined when the scheduler ends.
+  Scheduler(int threads, const ThreadStarter& start);
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
   // The threads that take part in a job, the calling thread included.
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+  int threads() const { return threads_; }
 
-  // Calls work(i) once for every i in 0 .. count - 1, on all threads, and
-  // done(i) on the calling thread for i = 0, 1, ... in order, each as soon
-  // as work(0) .. work(i) have returned. The indices are handed out in
-  // increasing order. When work throws, the exception of the lowest failing
-  // index is rethrown, after done has been called for every index below it;
-  // no index is started once a failure is seen. An exception from done ends
-  // the job the same way. Either way every item in progress has finished,
-  // and no thread touches `work` again, when run returns or throws.
+  // Calls f(i) once for every i in 0 .. n - 1, on up to threads() threads,
+  // in batches. When f throws, the exception of the lowest failing index
+  // is rethrown once the items in progress have finished; no index is
+  // started once a failure is seen, and every index below the failing one
+  // has run.
+  void for_each(std::int64_t n, const std::function<void(std::int64_t)>& f) const;
+
+  // As for_each, and done(i) on the calling thread for i = 0, 1, ... in
+  // order, each as soon as work(0) .. work(i) have returned. When work
+  // throws, done has been called for every index below the lowest failing
+  // one when that exception is rethrown. An exception from done ends the
+  // job the same way. Either way every item in progress has finished, and
+  // no thread touches `work` again, when run returns or throws.
   void run(int count, const std::function<void(int)>& work,
-           const std::function<void(int)>& done = {});
+           const std::function<void(int)>& done = {}) const;
 
  private:
-  void worker_loop();
-  // Takes the next index of the job under the lock; false when none is left.
-  bool claim(int& i);
-  // Records the end of item i (its exception, if any) under the lock.
-  void finish(int i, std::exception_ptr error);
-  // Runs work(i) with the lock released, then records its end.
-  void compute(const std::function<void(int)>& work, int i, std::unique_lock<std::mutex>& lock);
+  Pool& pool() const;
 
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_;  // a job started, or the end
-  std::condition_variable item_done_;   // an item finished
-  bool stopping_ = false;
-
-  // The job in progress (guarded by mutex_).
-  const std::function<void(int)>* work_ = nullptr;
-  unsigned long generation_ = 0;
-  int next_ = 0;       // next index to hand out
-  int limit_ = 0;      // no index from here on is handed out
-  int in_flight_ = 0;  // items started and not yet finished
-  std::vector<char> finished_;
-  int failed_at_ = -1;  // lowest failing index
-  std::exception_ptr error_;
+  std::unique_ptr<Pool> own_;  // null: the process's pool
+  int threads_ = 1;
 };
+
+// Runs f(i) for every i in [0, n) on up to `threads` threads (0: every CPU
+// the process may use) of the process's pool, in batches, as
+// Scheduler::for_each.
+void parallel_for(std::int64_t n, int threads, const std::function<void(std::int64_t)>& f);
 
 }  // namespace core
