@@ -27,6 +27,16 @@ int available_cpus() {
 
 namespace {
 
+// The largest batch, whatever the count: a stop, or a cancel, is seen
+// between batches, so none should run for long.
+constexpr std::int64_t MAX_BATCH = 1024;
+
+// The largest batch of a job of n items on `threads` threads: a
+// sixteenth of each thread's share, so that the threads finish together.
+std::int64_t batch_cap(std::int64_t n, int threads) {
+  return std::clamp<std::int64_t>(n / (16 * threads), 1, MAX_BATCH);
+}
+
 // What the threads of one job share. It lives on the calling thread's
 // stack; a helper touches it only between joining and leaving, both under
 // the pool's lock, and the caller does not return before every helper has
@@ -366,7 +376,7 @@ void Scheduler::for_each(std::int64_t n, const std::function<void(std::int64_t)>
   Job job;
   job.n = n;
   job.threads = threads_;
-  job.cap = std::max<std::int64_t>(1, n / (16 * threads_));
+  job.cap = batch_cap(n, threads_);
   job.item = &f;
   job.limit.store(n, std::memory_order_relaxed);
   pool().execute(job, nullptr);
@@ -387,7 +397,7 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
   Job job;
   job.n = count;
   job.threads = threads_;
-  job.cap = std::max(1, count / (16 * threads_));
+  job.cap = batch_cap(count, threads_);
   job.item = &item;
   job.finished = finished.get();
   job.limit.store(count, std::memory_order_relaxed);

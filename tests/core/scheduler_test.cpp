@@ -1,19 +1,30 @@
-// The sweep scheduler: every index once, the results and the order of the
+// The scheduler: every index once, the results and the order of the
 // hand-back independent of the thread count, failures reported by their
 // lowest index, and a worker that cannot start leaves the others to finish.
+// Its pool is the process's: jobs from several threads and jobs inside
+// jobs share it, a job keeps to its thread count, schedulers made again
+// and again start no more threads, and a forked child computes on its own.
 #include "core/scheduler.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "tests/support/child.h"
 
 namespace {
 
@@ -53,6 +64,19 @@ TEST(Scheduler, EveryIndexOnceInOrderOnAnyThreadCount) {
   }
 }
 
+TEST(Scheduler, ForEachTakesEveryIndexOnceInBatches) {
+  // Counts around the batch sizes: fewer items than threads, one each,
+  // and many per thread, where batches shrink towards the end.
+  for (int threads : {1, 2, 7, 15}) {
+    for (std::int64_t n : {1, 2, 14, 15, 16, 1000, 100003}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n) + " items");
+      std::vector<std::atomic<int>> calls(static_cast<std::size_t>(n));
+      core::parallel_for(n, threads, [&](std::int64_t i) { ++calls[i]; });
+      for (std::int64_t i = 0; i < n; ++i) ASSERT_EQ(calls[i].load(), 1) << i;
+    }
+  }
+}
+
 TEST(Scheduler, OneSetOfThreadsServesManyJobs) {
   core::Scheduler s(4);
   long total = 0;
@@ -72,6 +96,18 @@ TEST(Scheduler, TheLowestFailingIndexIsReported) {
   for (int threads : {1, 3, 15}) {
     SCOPED_TRACE(threads);
     core::Scheduler s(threads);
+    // Without a hand-back: every index below the failure has run.
+    std::vector<std::atomic<int>> ran(200);
+    try {
+      s.for_each(200, [&](std::int64_t i) {
+        if (i == 120 || i == 57 || i == 199) throw std::runtime_error(std::to_string(i));
+        ++ran[i];
+      });
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "57");
+    }
+    for (int i = 0; i < 57; ++i) ASSERT_EQ(ran[i].load(), 1) << i;
     std::vector<int> handed;
     try {
       s.run(
@@ -147,6 +183,140 @@ TEST(Scheduler, CountsTheCpusTheProcessMayRunOn) {
   EXPECT_EQ(core::available_cpus(), 1);
   EXPECT_EQ(core::Scheduler().threads(), 1);
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// The threads of this process, as the kernel lists them.
+int process_threads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+TEST(Scheduler, SchedulersMadeAgainAndAgainShareOnePool) {
+  { core::Scheduler first(6); }
+  const int before = process_threads();
+  // The kernel numbers every new thread afresh: threads started per
+  // scheduler would show as far more numbers than the process has threads.
+  std::mutex m;
+  std::set<pid_t> ran_on;
+  for (int call = 0; call < 100; ++call) {
+    core::Scheduler s(6);
+    EXPECT_EQ(s.threads(), 6);
+    s.for_each(24, [&](std::int64_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      std::lock_guard<std::mutex> lock(m);
+      ran_on.insert(gettid());
+    });
+  }
+  EXPECT_GT(ran_on.size(), 1u);
+  EXPECT_LE(static_cast<int>(ran_on.size()), process_threads());
+  EXPECT_EQ(process_threads(), before);
+}
+
+TEST(Scheduler, AJobKeepsToItsThreadCount) {
+  // Another caller keeps the pool's workers awake with jobs of its own, so
+  // that idle workers look for jobs all the time.
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    const core::Scheduler wide(13);
+    while (!stop) wide.for_each(13, [](std::int64_t) {});
+  });
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> inside{0}, most{0};
+    core::parallel_for(300, threads, [&](std::int64_t) {
+      const int now = ++inside;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      --inside;
+    });
+    EXPECT_LE(most.load(), threads);
+  }
+  stop = true;
+  other.join();
+}
+
+TEST(Scheduler, AJobOfOneItemRunsOnTheCallingThread) {
+  core::Scheduler s(8);
+  std::thread::id ran_on;
+  s.for_each(1, [&](std::int64_t) { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST(Scheduler, JobsFromSeveralThreadsAndJobsInsideJobsShareThePool) {
+  constexpr int COUNT = 301;
+  std::vector<double> serial(COUNT);
+  for (int i = 0; i < COUNT; ++i) serial[i] = item(i);
+  // Four callers at once, each with an ordered job whose items start jobs
+  // of their own: every caller gets its own results, and none waits for
+  // ever on a thread that waits on it.
+  std::vector<std::thread> callers;
+  std::vector<int> wrong(4, 0);
+  for (int c = 0; c < 4; ++c) {
+    callers.emplace_back([&, c] {
+      const core::Scheduler s(5);
+      for (int round = 0; round < 5; ++round) {
+        std::vector<double> out(COUNT, 0.0);
+        s.run(
+            COUNT,
+            [&](int i) {
+              std::vector<double> part(4, 0.0);
+              core::parallel_for(4, 3, [&](std::int64_t k) { part[k] = k == 0 ? item(i) : 0.0; });
+              out[i] = part[0] + part[1] + part[2] + part[3];
+            },
+            [&](int i) { wrong[c] += out[i] != serial[i]; });
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define MC_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MC_TSAN_BUILD 1
+#endif
+#endif
+
+TEST(Scheduler, AForkedChildComputesOnAPoolOfItsOwn) {
+#ifdef MC_TSAN_BUILD
+  GTEST_SKIP() << "ThreadSanitizer does not follow threads started after a fork";
+#endif
+  // The parent's pool is running, with its lock and its workers, when the
+  // child is made: the child has none of those threads.
+  core::Scheduler parent(4);
+  std::vector<double> out(500);
+  parent.for_each(500, [&](std::int64_t i) { out[i] = item(static_cast<int>(i)); });
+  const testsupport::Ended child = testsupport::in_child([] {
+    const core::Scheduler s(4);
+    if (s.threads() != 4) return 1;
+    std::vector<double> mine(500);
+    std::mutex m;
+    std::set<std::thread::id> ran_on;
+    s.for_each(500, [&](std::int64_t i) {
+      mine[i] = item(static_cast<int>(i));
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::lock_guard<std::mutex> lock(m);
+      ran_on.insert(std::this_thread::get_id());
+    });
+    for (int i = 0; i < 500; ++i) {
+      if (mine[i] != item(i)) return 2;
+    }
+    // The work was shared: not all on the child's one thread.
+    return ran_on.size() > 1 ? 0 : 3;
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 0);
+  // The parent's pool goes on as before.
+  parent.for_each(500, [&](std::int64_t i) { out[i] = -item(static_cast<int>(i)); });
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(out[i], -item(i));
 }
 
 }  // namespace
