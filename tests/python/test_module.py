@@ -1,9 +1,11 @@
 """The Python module against the real programs: the same rows, bit for bit,
 for the shipped examples and a few runs of our own; the dialogue's words
-for a refused value; the same arrays on any number of threads; and the
-example study script."""
+for a refused value; the same arrays on any number of threads, in forked
+children too, and an interpreter that ends at once with its threads busy;
+and the example study script."""
 
 import csv
+import multiprocessing
 import os
 import re
 import subprocess
@@ -384,6 +386,44 @@ def test_python_threads_sweep_at_once_with_the_gil_released():
         w.join()
     for name in alone:
         assert same_bits(got[name], alone[name])
+
+
+def disc_sweep(threads):
+    return mc.disc(radius_m=0.0242, frequency_ghz=2.45, points=21,
+                   separations_m=np.linspace(0.05, 0.5, 30), threads=threads).coupling_db
+
+
+def test_forked_children_sweep_on_threads_of_their_own():
+    # The parent's threads are running when multiprocessing forks its
+    # workers; the children have none of them.
+    here = disc_sweep(0)
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        children = pool.map_async(disc_sweep, [0, 0, 3, 1]).get(timeout=300)
+    for c in children:
+        assert same_bits(c, here)
+
+
+def test_the_interpreter_ends_with_a_sweep_still_running():
+    # A daemon thread is inside a long sweep on every CPU when the main
+    # thread ends: the workers are stopped and joined at exit while the
+    # sweep's own thread is still inside it, and the process ends with the
+    # main thread's status, without a crash or a hang.
+    code = """if True:
+        import threading, time
+        import numpy as np
+        import mutual_coupling as mc
+        mc.disc(radius_m=0.0242, frequency_ghz=2.45, points=21,
+                separations_m=np.linspace(0.05, 0.5, 30), threads=0)
+        far = np.linspace(0.05, 5.0, 1000000)
+        threading.Thread(daemon=True, target=lambda: mc.rect(
+            length_m=0.0306, width_m=0.04, frequency_ghz=4.8, points=101,
+            separations_m=far, threads=0)).start()
+        time.sleep(0.3)
+        print("ended")
+    """
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, timeout=120)
+    assert done.returncode == 0, done.stderr.decode()
+    assert done.stdout == b"ended\n"
 
 
 # ---------------------------------------------------------------------------
