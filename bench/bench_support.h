@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -114,30 +115,52 @@ inline double pinned_copies_rate(int count, const std::function<void(int)>& item
   return sum;
 }
 
+// The processor time of the whole process (s) and its involuntary context
+// switches so far.
+struct ProcessUsage {
+  double cpu = 0.0;
+  long preempted = 0;
+  static ProcessUsage now() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; };
+    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nivcsw};
+  }
+};
+
 // Runs `work` on one thread and then on all the CPUs the process may use,
 // every iteration, with manual timing of the two together. Counters:
 // ns_per_eval per core on all threads, ns_per_eval_1 on one, speedup (the
-// two times of the same run) and threads. With `item` (one of the `count`
-// items of `work`, alone on the calling thread), each iteration also runs
-// pinned copies (pinned_copies_rate) between the two: `copies` is their
-// rate against one thread's, and `of_copies` the rate of `work` on all
-// threads against theirs, the three measured in the same run.
+// two times of the same run) and threads; of the run on all threads, busy
+// (the processor time of the process over threads times the time: below 1
+// when threads wait or the host runs others) and preempted (involuntary
+// context switches per run). With `item` (one of the `count` items of
+// `work`, alone on the calling thread), each iteration also runs pinned
+// copies (pinned_copies_rate) between the two: `copies` is their rate
+// against one thread's, and `of_copies` the rate of `work` on all threads
+// against theirs, the three measured in the same run.
 inline void speedup(benchmark::State& state, double evals,
                     const std::function<void(core::Scheduler&)>& work, int count = 0,
                     const std::function<void(int)>& item = {}) {
   core::Scheduler one(1), all(0);
   using clock = std::chrono::steady_clock;
-  double t_one = 0.0, t_all = 0.0, copies = 0.0;
+  double t_one = 0.0, t_all = 0.0, copies = 0.0, cpu_all = 0.0;
+  long preempted = 0;
+  work(all);  // first touches, outside the timing
   for (auto _ : state) {
     const auto t0 = clock::now();
     work(one);
     const auto t1 = clock::now();
     if (item) copies += pinned_copies_rate(count, item);
+    const ProcessUsage u0 = ProcessUsage::now();
     const auto t2 = clock::now();
     work(all);
     const auto t3 = clock::now();
+    const ProcessUsage u1 = ProcessUsage::now();
     t_one += std::chrono::duration<double>(t1 - t0).count();
     t_all += std::chrono::duration<double>(t3 - t2).count();
+    cpu_all += u1.cpu - u0.cpu;
+    preempted += u1.preempted - u0.preempted;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0 + (t3 - t2)).count());
   }
   const double iterations = static_cast<double>(state.iterations());
@@ -146,6 +169,8 @@ inline void speedup(benchmark::State& state, double evals,
   state.counters["ns_per_eval_1"] = t_one / n * 1e9;
   state.counters["ns_per_eval"] = t_all * all.threads() / n * 1e9;
   state.counters["speedup"] = t_one / t_all;
+  state.counters["busy"] = cpu_all / (t_all * all.threads());
+  state.counters["preempted"] = static_cast<double>(preempted) / iterations;
   if (item) {
     const double rate_one = iterations * count / t_one;
     const double rate_all = iterations * count / t_all;
