@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -37,27 +39,31 @@ std::int64_t batch_cap(std::int64_t n, int threads) {
   return std::clamp<std::int64_t>(n / (16 * threads), 1, MAX_BATCH);
 }
 
-// What the threads of one job share. It lives on the calling thread's
-// stack; a helper touches it only between joining and leaving, both under
-// the pool's lock, and the caller does not return before every helper has
-// left.
+// What the threads of one job share. The caller and every helper that
+// joins hold it, so a helper late to leave never keeps the caller waiting:
+// the caller waits only for the batches that are claimed and not yet done.
 struct Job {
   std::int64_t n = 0;
   int threads = 1;       // the caller and at most threads - 1 helpers
   std::int64_t cap = 1;  // the largest batch
+  // The caller's; called only for claimed items below the limit, all of
+  // which have returned when the caller does.
   const std::function<void(std::int64_t)>* item = nullptr;
 
   std::atomic<std::int64_t> next{0};   // the next index to claim
   std::atomic<std::int64_t> limit{0};  // nothing from here on is started
+  // Batches being claimed or run. Raised before the counter `next` is
+  // read, so that once the caller has found nothing left to claim and
+  // this at 0, no item of the job runs again.
+  std::atomic<int> outstanding{0};
 
-  // For the ordered hand-back: finished[i] once item i has returned, and
-  // whether the caller sleeps until one has.
+  // For the ordered hand-back: finished[i] once item i has returned (the
+  // caller's array, written only by the thread that runs item i).
   std::atomic<unsigned char>* finished = nullptr;
+  // The caller sleeps until an item finishes or the last batch is done.
   std::atomic<bool> caller_waiting{false};
 
-  // Under the pool's lock.
-  int helpers = 0;  // helpers that joined
-  int active = 0;   // helpers inside the job now
+  int helpers = 0;  // helpers that joined, under the pool's lock
 
   std::mutex failure_mutex;
   std::int64_t failed_at = -1;  // the lowest failing index
@@ -67,24 +73,9 @@ struct Job {
     return next.load(std::memory_order_relaxed) < limit.load(std::memory_order_relaxed);
   }
 
-  // The next batch [b, e): a quarter of each thread's share of what is
-  // left, at most `cap`, at least one item. The counter only grows, so
-  // batches are handed out in increasing order; the limit is read before,
-  // and again before every item.
-  bool claim(std::int64_t& b, std::int64_t& e) {
-    const std::int64_t lim = limit.load(std::memory_order_acquire);
-    const std::int64_t seen = next.load(std::memory_order_relaxed);
-    if (seen >= lim) return false;
-    const std::int64_t size = std::clamp<std::int64_t>((lim - seen) / (4 * threads), 1, cap);
-    b = next.fetch_add(size, std::memory_order_relaxed);
-    if (b >= lim) return false;
-    e = std::min(b + size, n);
-    return true;
-  }
-
   void lower_limit(std::int64_t i) {
     std::int64_t cur = limit.load(std::memory_order_relaxed);
-    while (i < cur && !limit.compare_exchange_weak(cur, i, std::memory_order_release)) {
+    while (i < cur && !limit.compare_exchange_weak(cur, i, std::memory_order_seq_cst)) {
     }
   }
 
@@ -99,6 +90,16 @@ struct Job {
     lower_limit(i);
   }
 };
+
+// How long a caller spins for the last batches of its job before it
+// sleeps: about what a wake-up costs.
+constexpr std::chrono::microseconds SPIN{50};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
@@ -131,20 +132,32 @@ class Pool {
   }
 
   // Runs the job on the calling thread and the helpers it can use; with
-  // `done`, hands the items back in order. Returns when every item in
-  // progress has finished and every helper has left.
-  void execute(Job& job, const std::function<void(int)>* done) {
-    const int wanted = static_cast<int>(std::min<std::int64_t>(job.threads - 1, job.n - 1));
+  // `done`, hands the items back in order. Returns when every item that
+  // was started has returned.
+  void execute(const std::shared_ptr<Job>& job, const std::function<void(int)>* done) {
+    const int wanted = static_cast<int>(std::min<std::int64_t>(job->threads - 1, job->n - 1));
     if (wanted > 0) post(job, wanted);
     std::exception_ptr failure;
     if (done == nullptr) {
       std::int64_t b, e;
-      while (job.claim(b, e)) run_batch(job, b, e);
+      while (claim(*job, b, e)) {
+        run_batch(*job, b, e);
+        batch_done(*job);
+      }
+      if (wanted > 0) withdraw(*job);
+      await(*job, [&] { return job->outstanding.load(std::memory_order_seq_cst) == 0; });
     } else {
-      failure = hand_back(job, *done);
+      failure = hand_back(*job, *done);
+      if (wanted > 0) withdraw(*job);
     }
-    if (wanted > 0) close(job);
-    if (!failure && job.failed_at >= 0) failure = job.error;
+    // Taken out of the job, so that a helper that lets the job go later
+    // never releases the exception.
+    std::exception_ptr error;
+    {
+      std::lock_guard<std::mutex> lock(job->failure_mutex);
+      error = std::move(job->error);
+    }
+    if (!failure) failure = std::move(error);
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -180,11 +193,11 @@ class Pool {
 
  private:
   // Offers the job to the idle workers, waking as many as it can use.
-  void post(Job& job, int wanted) {
+  void post(const std::shared_ptr<Job>& job, int wanted) {
     bool all;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      jobs_.push_back(&job);
+      jobs_.push_back(job);
       all = wanted >= idle_;
     }
     if (all) {
@@ -194,16 +207,53 @@ class Pool {
     }
   }
 
-  // Withdraws the offer and waits for the helpers still inside.
-  void close(Job& job) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    settled_.wait(lock, [&] { return job.active == 0; });
+  // Takes the offer back once nothing is left to claim.
+  void withdraw(const Job& job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
+                             [&](const std::shared_ptr<Job>& j) { return j.get() == &job; }));
+  }
+
+  // Wakes the job's caller if it sleeps. Paired with its store of
+  // caller_waiting and its reading of the job (all sequentially
+  // consistent): either it sees what this thread did, or this thread sees
+  // it waiting.
+  void wake_caller(Job& job) {
+    if (job.caller_waiting.load(std::memory_order_seq_cst)) {
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      settled_.notify_all();
+    }
+  }
+
+  // The next batch [b, e) of the job: a quarter of each thread's share of
+  // what is left, at most its cap, at least one item. The counter only
+  // grows, so batches are handed out in increasing order. On true the
+  // batch is outstanding until batch_done.
+  bool claim(Job& job, std::int64_t& b, std::int64_t& e) {
+    std::int64_t lim = job.limit.load(std::memory_order_seq_cst);
+    const std::int64_t seen = job.next.load(std::memory_order_relaxed);
+    if (seen >= lim) return false;
+    const std::int64_t size =
+        std::clamp<std::int64_t>((lim - seen) / (4 * job.threads), 1, job.cap);
+    job.outstanding.fetch_add(1, std::memory_order_seq_cst);
+    b = job.next.fetch_add(size, std::memory_order_seq_cst);
+    lim = job.limit.load(std::memory_order_seq_cst);
+    if (b >= lim) {
+      // The caller may have seen this claim outstanding and gone to sleep.
+      batch_done(job);
+      return false;
+    }
+    e = std::min(b + size, job.n);
+    return true;
+  }
+
+  void batch_done(Job& job) {
+    if (job.outstanding.fetch_sub(1, std::memory_order_seq_cst) == 1) wake_caller(job);
   }
 
   void run_batch(Job& job, std::int64_t b, std::int64_t e) {
     for (std::int64_t i = b; i < e; ++i) {
-      if (i >= job.limit.load(std::memory_order_relaxed)) return;
+      if (i >= job.limit.load(std::memory_order_seq_cst)) return;
       try {
         (*job.item)(i);
       } catch (...) {
@@ -211,27 +261,39 @@ class Pool {
         return;
       }
       if (job.finished != nullptr) {
-        // Paired with the caller's store of caller_waiting and its load of
-        // finished (all sequentially consistent): either it sees this
-        // item, or this thread sees it waiting and wakes it.
         job.finished[i].store(1, std::memory_order_seq_cst);
-        if (job.caller_waiting.load(std::memory_order_seq_cst)) {
-          { std::lock_guard<std::mutex> lock(mutex_); }
-          settled_.notify_all();
-        }
+        wake_caller(job);
+      }
+    }
+  }
+
+  // The caller waits until ready(): it spins for a while, then sleeps.
+  template <class Ready>
+  void await(Job& job, const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + SPIN;
+    for (int k = 1; !ready(); ++k) {
+      relax();
+      if (k % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job.caller_waiting.store(true, std::memory_order_seq_cst);
+        settled_.wait(lock, ready);
+        job.caller_waiting.store(false, std::memory_order_relaxed);
+        return;
       }
     }
   }
 
   // The caller's part of an ordered job: it computes batches and, between
   // items, hands back every item finished in order; with nothing left to
-  // claim it sleeps until the next item in order is in.
+  // claim it waits until the next item in order is in.
   std::exception_ptr hand_back(Job& job, const std::function<void(int)>& done) {
     std::int64_t emitted = 0;
     std::exception_ptr failure;
     auto ready = [&] { return job.finished[emitted].load(std::memory_order_seq_cst) != 0; };
+    auto settled = [&] { return job.outstanding.load(std::memory_order_seq_cst) == 0; };
     // False once done has thrown.
     auto give_back = [&] {
+      if (failure) return false;
       while (emitted < job.n && ready()) {
         try {
           done(static_cast<int>(emitted));
@@ -244,29 +306,32 @@ class Pool {
       }
       return true;
     };
-    for (;;) {
-      if (!give_back() || emitted >= job.n) return failure;
+    bool claiming = true;
+    while (give_back() && emitted < job.n) {
       std::int64_t b, e;
-      if (job.claim(b, e)) {
+      if (claiming && claim(job, b, e)) {
         for (std::int64_t i = b; i < e; ++i) {
           run_batch(job, i, i + 1);
-          if (!give_back()) return failure;
+          if (!give_back()) break;
         }
+        batch_done(job);
         continue;
       }
-      std::unique_lock<std::mutex> lock(mutex_);
-      job.caller_waiting.store(true, std::memory_order_seq_cst);
-      settled_.wait(lock, [&] { return ready() || job.active == 0; });
-      job.caller_waiting.store(false, std::memory_order_relaxed);
-      // Nothing is left to claim and no helper is inside: every item below
-      // the limit has finished, so one not finished lies at or past it.
-      if (!ready() && job.active == 0) return failure;
+      claiming = false;
+      await(job, [&] { return ready() || settled(); });
+      // Nothing is left to claim and no batch is outstanding: every item
+      // below the limit has finished, so one not finished lies at or past
+      // it.
+      if (!ready() && settled()) break;
     }
+    // After a failure of done, the batches of others still running.
+    await(job, settled);
+    return failure;
   }
 
   // A job that can take one more helper and has work left; under mutex_.
-  Job* open_job() {
-    for (Job* job : jobs_) {
+  std::shared_ptr<Job> open_job() {
+    for (const std::shared_ptr<Job>& job : jobs_) {
       if (job->helpers < job->threads - 1 && job->has_work()) return job;
     }
     return nullptr;
@@ -276,33 +341,32 @@ class Pool {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (stopping_) return;
-      Job* job = open_job();
-      if (job == nullptr) {
+      std::shared_ptr<Job> job = open_job();
+      if (!job) {
         ++idle_;
         wake_.wait(lock);
         --idle_;
         continue;
       }
       ++job->helpers;
-      ++job->active;
       lock.unlock();
       std::int64_t b, e;
-      while (!stop_claims_.load(std::memory_order_relaxed) && job->claim(b, e)) {
+      while (!stop_claims_.load(std::memory_order_relaxed) && claim(*job, b, e)) {
         run_batch(*job, b, e);
+        batch_done(*job);
       }
+      job.reset();
       lock.lock();
-      // The job is not touched again once the lock is released.
-      if (--job->active == 0) settled_.notify_all();
     }
   }
 
   ThreadStarter start_;
   std::mutex mutex_;
   std::condition_variable wake_;     // idle workers: a job was offered, or the end
-  std::condition_variable settled_;  // callers: an item finished, or a helper left
+  std::condition_variable settled_;  // callers: an item or a batch finished
   std::vector<std::thread> workers_;
-  std::atomic<int> count_{0};  // workers_.size(), read without the lock
-  std::vector<Job*> jobs_;     // jobs on offer, oldest first
+  std::atomic<int> count_{0};               // workers_.size(), read without the lock
+  std::vector<std::shared_ptr<Job>> jobs_;  // jobs on offer, oldest first
   int idle_ = 0;
   bool stopping_ = false;
   std::atomic<bool> stop_claims_{false};
@@ -373,12 +437,12 @@ Pool& Scheduler::pool() const {
 
 void Scheduler::for_each(std::int64_t n, const std::function<void(std::int64_t)>& f) const {
   if (n <= 0) return;
-  Job job;
-  job.n = n;
-  job.threads = threads_;
-  job.cap = batch_cap(n, threads_);
-  job.item = &f;
-  job.limit.store(n, std::memory_order_relaxed);
+  const auto job = std::make_shared<Job>();
+  job->n = n;
+  job->threads = threads_;
+  job->cap = batch_cap(n, threads_);
+  job->item = &f;
+  job->limit.store(n, std::memory_order_relaxed);
   pool().execute(job, nullptr);
 }
 
@@ -394,13 +458,13 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
   }
   std::unique_ptr<std::atomic<unsigned char>[]> finished(
       new std::atomic<unsigned char>[static_cast<std::size_t>(count)]());
-  Job job;
-  job.n = count;
-  job.threads = threads_;
-  job.cap = batch_cap(count, threads_);
-  job.item = &item;
-  job.finished = finished.get();
-  job.limit.store(count, std::memory_order_relaxed);
+  const auto job = std::make_shared<Job>();
+  job->n = count;
+  job->threads = threads_;
+  job->cap = batch_cap(count, threads_);
+  job->item = &item;
+  job->finished = finished.get();
+  job->limit.store(count, std::memory_order_relaxed);
   pool().execute(job, &done);
 }
 

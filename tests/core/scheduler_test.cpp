@@ -134,7 +134,7 @@ TEST(Scheduler, TheLowestFailingIndexIsReported) {
 TEST(Scheduler, AFailureInTheHandBackEndsTheJob) {
   core::Scheduler s(4);
   std::atomic<int> started{0}, in_flight{0};
-  int handed = 0;
+  int handed = 0, tries_of_3 = 0;
   EXPECT_THROW(s.run(
                    500,
                    [&](int) {
@@ -144,11 +144,15 @@ TEST(Scheduler, AFailureInTheHandBackEndsTheJob) {
                      --in_flight;
                    },
                    [&](int i) {
-                     if (i == 3) throw std::logic_error("listing full");
+                     if (i == 3) {
+                       ++tries_of_3;
+                       throw std::logic_error("listing full");
+                     }
                      ++handed;
                    }),
                std::logic_error);
   EXPECT_EQ(handed, 3);
+  EXPECT_EQ(tries_of_3, 1);
   // No item is still running once run has thrown, and the rest was not
   // started.
   EXPECT_EQ(in_flight.load(), 0);
