@@ -41,7 +41,7 @@ void BM_FineItems(benchmark::State& state) {
   bench::speedup(
       state, COUNT,
       [&](core::Scheduler& threads) {
-        threads.for_each(COUNT, [&](std::int64_t i) { out[i] = spin(i, units); });
+        threads.run(COUNT, [&](int i) { out[i] = spin(i, units); });
         benchmark::DoNotOptimize(out.data());
       },
       COUNT, [&](int i) { out[i] = spin(i, units); });
@@ -59,11 +59,11 @@ BENCHMARK(BM_FineItems)
 
 // A job of one item of about 1 us: what starting a job costs the caller.
 void BM_OneItemJob(benchmark::State& state) {
-  const core::Scheduler threads(static_cast<int>(state.range(0)));
+  core::Scheduler threads(static_cast<int>(state.range(0)));
   const int units = units_for(1000.0);
   double out = 0.0;
   for (auto _ : state) {
-    threads.for_each(1, [&](std::int64_t i) { out = spin(i, units); });
+    threads.run(1, [&](int i) { out = spin(i, units); });
     benchmark::DoNotOptimize(out);
   }
   state.counters["threads"] = threads.threads();
