@@ -15,13 +15,16 @@
 //
 // Several jobs may run at once (calls from several threads, or a job
 // started inside an item of another): each caller can always finish its
-// own job alone, so none waits on a thread that waits on it.
+// own job alone, so none waits on a thread that waits on it. A caller
+// waits only for the batches others have claimed, never for a helper that
+// was woken too late to find work.
 //
 // Stopping early. Every claim of a batch first reads the job's limit, the
 // index from which nothing more is started; a failure at index i lowers the
-// limit to i. A cancel flag fits at the same place: a claim that finds it
-// set lowers the limit to the index it would have claimed, so the batches
-// in progress finish, the items handed back stay a prefix in order, and
+// limit to i. A cancel flag fits at the same place (Pool::claim): a claim
+// that finds it set lowers the limit to the index it would have claimed,
+// so the batches in progress finish (a batch is at most 1024 items, and
+// far fewer in a sweep), the items handed back stay a prefix in order, and
 // run returns (or throws what the flag stands for) without starting more.
 //
 // Process life. The workers start when first needed and sleep when idle.
@@ -57,7 +60,8 @@ class Scheduler {
   // share its work.
   explicit Scheduler(int threads = 0);
   // The same with a pool of this scheduler's own, its workers started by
-  // `start` and joined when the scheduler ends.
+  // `start` and joined when the scheduler ends (for tests; it does not
+  // follow a fork()).
   Scheduler(int threads, const ThreadStarter& start);
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
