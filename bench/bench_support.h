@@ -128,55 +128,85 @@ struct ProcessUsage {
   }
 };
 
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 // Runs `work` on one thread and then on all the CPUs the process may use,
-// every iteration, with manual timing of the two together. Counters:
-// ns_per_eval per core on all threads, ns_per_eval_1 on one, speedup (the
-// two times of the same run) and threads; of the run on all threads, busy
-// (the processor time of the process over threads times the time: below 1
-// when threads wait or the host runs others) and preempted (involuntary
-// context switches per run). With `item` (one of the `count` items of
-// `work`, alone on the calling thread), each iteration also runs pinned
-// copies (pinned_copies_rate) between the two: `copies` is their rate
-// against one thread's, and `of_copies` the rate of `work` on all threads
-// against theirs, the three measured in the same run.
+// every iteration, with manual timing. Counters: ns_per_eval per core on
+// all threads, ns_per_eval_1 on one, speedup (one thread's time over the
+// median time on all) and threads; of the runs on all threads, busy (the
+// processor time of the process over threads times the time: below 1 when
+// threads wait or the host runs others) and preempted (involuntary context
+// switches per run).
+//
+// With `item` (one of the `count` items of `work`, alone on the calling
+// thread), each iteration runs `pairs` pairs of pinned copies
+// (pinned_copies_rate) and `work` on all threads, back to back, in turns
+// of order so that a drift of the host's load reaches both alike.
+// `copies` is the median rate of the copies over one thread's rate (what
+// the host gives), `of_copies` the median over the pairs of the rate on
+// all threads over the copies' rate beside it.
 inline void speedup(benchmark::State& state, double evals,
                     const std::function<void(core::Scheduler&)>& work, int count = 0,
-                    const std::function<void(int)>& item = {}) {
+                    const std::function<void(int)>& item = {}, int pairs = 5) {
   core::Scheduler one(1), all(0);
   using clock = std::chrono::steady_clock;
-  double t_one = 0.0, t_all = 0.0, copies = 0.0, cpu_all = 0.0;
-  long preempted = 0;
-  work(all);  // first touches, outside the timing
-  for (auto _ : state) {
+  auto timed = [](const std::function<void()>& f) {
     const auto t0 = clock::now();
-    work(one);
-    const auto t1 = clock::now();
-    if (item) copies += pinned_copies_rate(count, item);
+    f();
+    return std::chrono::duration<double>(clock::now() - t0).count();
+  };
+  double t_one = 0.0, cpu_all = 0.0, t_all_sum = 0.0;
+  long preempted = 0;
+  std::vector<double> t_all, copies, of_copies;
+  auto run_all = [&] {
     const ProcessUsage u0 = ProcessUsage::now();
-    const auto t2 = clock::now();
-    work(all);
-    const auto t3 = clock::now();
+    const double t = timed([&] { work(all); });
     const ProcessUsage u1 = ProcessUsage::now();
-    t_one += std::chrono::duration<double>(t1 - t0).count();
-    t_all += std::chrono::duration<double>(t3 - t2).count();
     cpu_all += u1.cpu - u0.cpu;
     preempted += u1.preempted - u0.preempted;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0 + (t3 - t2)).count());
+    t_all_sum += t;
+    t_all.push_back(t);
+    return t;
+  };
+  work(all);  // first touches, outside the timing
+  for (auto _ : state) {
+    double t = timed([&] { work(one); });
+    t_one += t;
+    if (item) {
+      for (int p = 0; p < pairs; ++p) {
+        double rate_copies, t_pair;
+        if (p % 2 == 0) {
+          rate_copies = pinned_copies_rate(count, item);
+          t_pair = run_all();
+        } else {
+          t_pair = run_all();
+          rate_copies = pinned_copies_rate(count, item);
+        }
+        copies.push_back(rate_copies);
+        of_copies.push_back(count / t_pair / rate_copies);
+        t += t_pair;
+      }
+    } else {
+      t += run_all();
+    }
+    state.SetIterationTime(t);
   }
   const double iterations = static_cast<double>(state.iterations());
-  const double n = iterations * evals;
+  const double runs = static_cast<double>(t_all.size());
+  const double t_all_median = median(t_all);
   state.counters["threads"] = all.threads();
-  state.counters["ns_per_eval_1"] = t_one / n * 1e9;
-  state.counters["ns_per_eval"] = t_all * all.threads() / n * 1e9;
-  state.counters["speedup"] = t_one / t_all;
-  state.counters["busy"] = cpu_all / (t_all * all.threads());
-  state.counters["preempted"] = static_cast<double>(preempted) / iterations;
+  state.counters["ns_per_eval_1"] = t_one / (iterations * evals) * 1e9;
+  state.counters["ns_per_eval"] = t_all_median * all.threads() / evals * 1e9;
+  state.counters["speedup"] = t_one / iterations / t_all_median;
+  state.counters["busy"] = cpu_all / (t_all_sum * all.threads());
+  state.counters["preempted"] = static_cast<double>(preempted) / runs;
   if (item) {
-    const double rate_one = iterations * count / t_one;
-    const double rate_all = iterations * count / t_all;
-    const double rate_copies = copies / iterations;
-    state.counters["copies"] = rate_copies / rate_one;
-    state.counters["of_copies"] = rate_all / rate_copies;
+    state.counters["copies"] = median(copies) / (iterations * count / t_one);
+    state.counters["of_copies"] = median(of_copies);
   }
 }
 
