@@ -91,6 +91,30 @@ struct Job {
   }
 };
 
+// Worker w (0, 1, ...) keeps to one CPU of those it may run on: the
+// (w + 1)-th, so that the first is left to the thread that starts jobs,
+// which stays free to move. Workers woken together for a job then start
+// on CPUs of their own at once, instead of sharing one until the kernel
+// spreads them (which costs a job of a few milliseconds much of its time).
+// Beyond as many workers as CPUs, they take them again in turn.
+void pin_worker(int w) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int n = CPU_COUNT(&allowed);
+  if (n <= 1) return;
+  int target = (w + 1) % n;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &allowed) || target-- > 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(c, &one);
+    // Where the CPU cannot be had, the worker keeps the mask it has.
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    return;
+  }
+}
+
 // How long a caller spins for the last batches of its job before it
 // sleeps: about what a wake-up costs.
 constexpr std::chrono::microseconds SPIN{50};
@@ -120,7 +144,11 @@ class Pool {
     workers_.reserve(static_cast<std::size_t>(wanted));
     while (static_cast<int>(workers_.size()) < wanted) {
       try {
-        std::function<void()> loop = [this] { worker_loop(); };
+        const int w = static_cast<int>(workers_.size());
+        std::function<void()> loop = [this, w] {
+          pin_worker(w);
+          worker_loop();
+        };
         workers_.push_back(start_ ? start_(std::move(loop)) : std::thread(std::move(loop)));
       } catch (const std::system_error&) {
         // No more threads to be had: those started share the work.

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -197,6 +199,55 @@ int process_threads() {
     closedir(d);
   }
   return n;
+}
+
+TEST(Scheduler, EachWorkerKeepsToACpuOfItsOwnWithinTheMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three CPUs";
+  // Three CPUs of the process's, as taskset would give them.
+  std::vector<int> three;
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  for (int c = 0; c < CPU_SETSIZE && three.size() < 3; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      three.push_back(c);
+      CPU_SET(c, &mask);
+    }
+  }
+  std::mutex m;
+  std::map<pid_t, std::vector<int>> cpus_of;  // thread: the CPUs it may use
+  pid_t caller = 0;
+  std::vector<int> caller_after;
+  auto allowed_now = [] {
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    std::vector<int> v;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &set)) v.push_back(c);
+    }
+    return v;
+  };
+  std::thread([&] {
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mask, &mask), 0);
+    caller = gettid();
+    core::Scheduler s(3, [](std::function<void()> loop) { return std::thread(std::move(loop)); });
+    s.for_each(600, [&](std::int64_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::lock_guard<std::mutex> lock(m);
+      cpus_of[gettid()] = allowed_now();
+    });
+    caller_after = allowed_now();
+  }).join();
+  EXPECT_EQ(caller_after, three);
+  std::set<int> taken;
+  for (const auto& [tid, cpus] : cpus_of) {
+    if (tid == caller) continue;
+    ASSERT_EQ(cpus.size(), 1u) << tid;
+    EXPECT_TRUE(cpus[0] == three[1] || cpus[0] == three[2]) << cpus[0];
+    EXPECT_TRUE(taken.insert(cpus[0]).second) << "two workers on CPU " << cpus[0];
+  }
+  EXPECT_FALSE(taken.empty());
 }
 
 TEST(Scheduler, SchedulersMadeAgainAndAgainShareOnePool) {
