@@ -63,7 +63,7 @@ struct Job {
   // The caller sleeps until an item finishes or the last batch is done.
   std::atomic<bool> caller_waiting{false};
 
-  int helpers = 0;  // helpers that joined, under the pool's lock
+  int helpers = 0;  // helpers that joined, under the pool's jobs_lock_
 
   std::mutex failure_mutex;
   std::int64_t failed_at = -1;  // the lowest failing index
@@ -125,6 +125,29 @@ inline void relax() {
 #endif
 }
 
+// A lock for the few instructions of offering, finding and taking back a
+// job. It never sleeps: workers woken together all take it at once, and a
+// lock that puts them to sleep in turn would pass it on at one wake-up
+// each.
+class SpinLock {
+ public:
+  void lock() {
+    for (int k = 0; locked_.exchange(true, std::memory_order_acquire);) {
+      while (locked_.load(std::memory_order_relaxed)) {
+        if (++k % 256 == 0) {
+          std::this_thread::yield();
+        } else {
+          relax();
+        }
+      }
+    }
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
 }  // namespace
 
 class Pool {
@@ -140,7 +163,7 @@ class Pool {
     if (wanted <= 0) return 0;
     if (count_.load(std::memory_order_acquire) >= wanted) return wanted;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return 0;
+    if (stopping_.load(std::memory_order_relaxed)) return 0;
     workers_.reserve(static_cast<std::size_t>(wanted));
     while (static_cast<int>(workers_.size()) < wanted) {
       try {
@@ -196,12 +219,13 @@ class Pool {
     std::vector<std::thread> workers;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+      stopping_.store(true, std::memory_order_relaxed);
       stop_claims_.store(true, std::memory_order_relaxed);
       workers.swap(workers_);
       count_.store(0, std::memory_order_release);
     }
-    wake_.notify_all();
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
     for (std::thread& t : workers) {
       // A worker cannot join itself (exit called from inside an item).
       if (t.get_id() == std::this_thread::get_id()) {
@@ -222,22 +246,21 @@ class Pool {
  private:
   // Offers the job to the idle workers, waking as many as it can use.
   void post(const std::shared_ptr<Job>& job, int wanted) {
-    bool all;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<SpinLock> lock(jobs_lock_);
       jobs_.push_back(job);
-      all = wanted >= idle_;
     }
-    if (all) {
-      wake_.notify_all();
+    generation_.fetch_add(1, std::memory_order_release);
+    if (wanted >= idle_.load(std::memory_order_relaxed)) {
+      generation_.notify_all();
     } else {
-      for (int k = 0; k < wanted; ++k) wake_.notify_one();
+      for (int k = 0; k < wanted; ++k) generation_.notify_one();
     }
   }
 
   // Takes the offer back once nothing is left to claim.
   void withdraw(const Job& job) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(jobs_lock_);
     jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
                              [&](const std::shared_ptr<Job>& j) { return j.get() == &job; }));
   }
@@ -357,7 +380,8 @@ class Pool {
     return failure;
   }
 
-  // A job that can take one more helper and has work left; under mutex_.
+  // A job that can take one more helper and has work left; under
+  // jobs_lock_.
   std::shared_ptr<Job> open_job() {
     for (const std::shared_ptr<Job>& job : jobs_) {
       if (job->helpers < job->threads - 1 && job->has_work()) return job;
@@ -366,37 +390,42 @@ class Pool {
   }
 
   void worker_loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (stopping_) return;
-      std::shared_ptr<Job> job = open_job();
+      // Read before looking for a job, so that a job offered after the
+      // look changes it and ends the wait at once.
+      const unsigned seen = generation_.load(std::memory_order_acquire);
+      if (stopping_.load(std::memory_order_acquire)) return;
+      std::shared_ptr<Job> job;
+      {
+        std::lock_guard<SpinLock> lock(jobs_lock_);
+        job = open_job();
+        if (job) ++job->helpers;
+      }
       if (!job) {
-        ++idle_;
-        wake_.wait(lock);
-        --idle_;
+        idle_.fetch_add(1, std::memory_order_relaxed);
+        generation_.wait(seen, std::memory_order_acquire);
+        idle_.fetch_sub(1, std::memory_order_relaxed);
         continue;
       }
-      ++job->helpers;
-      lock.unlock();
       std::int64_t b, e;
       while (!stop_claims_.load(std::memory_order_relaxed) && claim(*job, b, e)) {
         run_batch(*job, b, e);
         batch_done(*job);
       }
-      job.reset();
-      lock.lock();
     }
   }
 
   ThreadStarter start_;
-  std::mutex mutex_;
-  std::condition_variable wake_;     // idle workers: a job was offered, or the end
+  std::mutex mutex_;                 // workers_, and the callers' sleep
   std::condition_variable settled_;  // callers: an item or a batch finished
+  // Idle workers sleep until this changes: a job was offered, or the end.
+  std::atomic<unsigned> generation_{0};
+  std::atomic<int> idle_{0};
+  SpinLock jobs_lock_;
   std::vector<std::thread> workers_;
   std::atomic<int> count_{0};               // workers_.size(), read without the lock
   std::vector<std::shared_ptr<Job>> jobs_;  // jobs on offer, oldest first
-  int idle_ = 0;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::atomic<bool> stop_claims_{false};
 };
 

@@ -268,7 +268,9 @@ TEST(Scheduler, SchedulersMadeAgainAndAgainShareOnePool) {
   }
   EXPECT_GT(ran_on.size(), 1u);
   EXPECT_LE(static_cast<int>(ran_on.size()), process_threads());
-  EXPECT_EQ(process_threads(), before);
+  // No more threads than before (a thread an earlier test joined may
+  // still have been listed then, the kernel reaps it a little later).
+  EXPECT_LE(process_threads(), before);
 }
 
 TEST(Scheduler, AJobKeepsToItsThreadCount) {
