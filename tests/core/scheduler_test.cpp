@@ -204,17 +204,18 @@ int process_threads() {
 TEST(Scheduler, EachWorkerKeepsToACpuOfItsOwnWithinTheMask) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three CPUs";
-  // Three CPUs of the process's, as taskset would give them.
-  std::vector<int> three;
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "needs two CPUs";
+  // Three CPUs of the process's (or two), as taskset would give them.
+  std::vector<int> given;
   cpu_set_t mask;
   CPU_ZERO(&mask);
-  for (int c = 0; c < CPU_SETSIZE && three.size() < 3; ++c) {
+  for (int c = 0; c < CPU_SETSIZE && given.size() < 3; ++c) {
     if (CPU_ISSET(c, &all)) {
-      three.push_back(c);
+      given.push_back(c);
       CPU_SET(c, &mask);
     }
   }
+  const int threads = static_cast<int>(given.size());
   std::mutex m;
   std::map<pid_t, std::vector<int>> cpus_of;  // thread: the CPUs it may use
   pid_t caller = 0;
@@ -231,7 +232,8 @@ TEST(Scheduler, EachWorkerKeepsToACpuOfItsOwnWithinTheMask) {
   std::thread([&] {
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mask, &mask), 0);
     caller = gettid();
-    core::Scheduler s(3, [](std::function<void()> loop) { return std::thread(std::move(loop)); });
+    core::Scheduler s(threads,
+                      [](std::function<void()> loop) { return std::thread(std::move(loop)); });
     s.for_each(600, [&](std::int64_t) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       std::lock_guard<std::mutex> lock(m);
@@ -239,12 +241,13 @@ TEST(Scheduler, EachWorkerKeepsToACpuOfItsOwnWithinTheMask) {
     });
     caller_after = allowed_now();
   }).join();
-  EXPECT_EQ(caller_after, three);
+  EXPECT_EQ(caller_after, given);
   std::set<int> taken;
   for (const auto& [tid, cpus] : cpus_of) {
     if (tid == caller) continue;
     ASSERT_EQ(cpus.size(), 1u) << tid;
-    EXPECT_TRUE(cpus[0] == three[1] || cpus[0] == three[2]) << cpus[0];
+    // Not the first, which is left to the caller.
+    EXPECT_NE(std::find(given.begin() + 1, given.end(), cpus[0]), given.end()) << cpus[0];
     EXPECT_TRUE(taken.insert(cpus[0]).second) << "two workers on CPU " << cpus[0];
   }
   EXPECT_FALSE(taken.empty());
