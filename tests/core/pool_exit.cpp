@@ -10,6 +10,14 @@
 
 #include "core/scheduler.h"
 
+namespace {
+
+// Outside main's frame: the long job goes on writing it after main has
+// returned, while exit() reuses that frame's stack for the atexit handlers.
+std::atomic<bool> started{false};
+
+}  // namespace
+
 int main() {
   std::atomic<int> sum{0};
   core::parallel_for(1000, 0, [&](std::int64_t i) { sum += static_cast<int>(i % 7); });
@@ -17,9 +25,8 @@ int main() {
     std::fprintf(stderr, "wrong sum %d\n", sum.load());
     return 1;
   }
-  std::atomic<bool> started{false};
-  std::thread([&started] {
-    core::parallel_for(1000000, 0, [&started](std::int64_t) {
+  std::thread([] {
+    core::parallel_for(1000000, 0, [](std::int64_t) {
       started = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
