@@ -21,8 +21,6 @@
 // The kinds of job are the entries of JOBS; each is an async function of
 // the job and a `stale()` test that it calls between pieces of work.
 
-"use strict";
-
 const engineReady = createExplorerEngine();
 
 // Pieces of work take about this long (ms) between two looks at the

@@ -77,7 +77,7 @@ inline char* shortest_float(char* first, char* last, float value) {
     const int plain_length = X >= p - 1 ? X + 1 : X >= 0 ? p + 1 : p - X + 1;
     if (scientific_length < plain_length) {
       out += digits[0];
-      if (p > 1) out += "." + digits.substr(1);
+      if (p > 1) out.append(".").append(digits, 1, std::string::npos);
       char exponent[8];
       std::snprintf(exponent, sizeof exponent, "e%c%02d", X < 0 ? '-' : '+', std::abs(X));
       out += exponent;
@@ -87,9 +87,9 @@ inline char* shortest_float(char* first, char* last, float value) {
       std::snprintf(whole, sizeof whole, "%.0f", v);
       out += whole;
     } else if (X >= 0) {
-      out += digits.substr(0, X + 1) + "." + digits.substr(X + 1);
+      out.append(digits, 0, X + 1).append(".").append(digits, X + 1, std::string::npos);
     } else {
-      out += "0." + std::string(-X - 1, '0') + digits;
+      out.append("0.").append(-X - 1, '0').append(digits);
     }
   }
   if (static_cast<std::size_t>(last - first) < out.size()) return nullptr;

@@ -13,7 +13,8 @@ const page = {
   ready: false,
   nextId: 1,
   job: null, // the job in progress: {id, t0, element, lines, total, done}
-  curves: {}, // line key -> {line, points}, of the newest rows of each line
+  curves: {}, // line key -> {line, count, points}, of the newest rows of each line
+  stable: {}, // the curves of the last job computed in full
   lastDone: null, // the last complete job: {id, ms, lines: {key: ms}, separations}
   completed: 0,
   csvWaiting: null,
@@ -287,8 +288,10 @@ function changeUnits(code) {
 }
 
 function chooseElement(name) {
+  abandon();
   page.element = name;
   page.curves = {};
+  page.stable = {};
   buildForm();
   compute();
 }
@@ -372,15 +375,26 @@ function startWorker() {
   page.ready = true;
 }
 
+// Back to the curves of the last values computed in full: a job given up
+// for a bad value, or cancelled, leaves nothing half drawn.
+function abandon() {
+  if (page.job) page.worker.postMessage({type: "cancel", id: page.job.id});
+  finish();
+  page.curves = Object.assign({}, page.stable);
+  redraw();
+}
+
 function compute() {
   const t0 = performance.now();
   const {answers, lines, problems} = readEntries();
   if (Object.keys(problems).length > 0) {
+    abandon();
     showProblems(problems);
     $("status-text").textContent = "Not computed: a value is marked.";
     return;
   }
   if (lines.length === 0) {
+    abandon();
     showProblems({});
     $("status-text").textContent = "Choose a radial line.";
     return;
@@ -412,9 +426,9 @@ function receive(m) {
   if (!job || m.id !== job.id) return;
   switch (m.type) {
     case "problems":
+      abandon();
       showProblems(m.problems);
       $("status-text").textContent = "Not computed: a value is marked.";
-      finish();
       break;
     case "setup":
       job.counts = m.counts;
@@ -450,12 +464,12 @@ function receive(m) {
       redraw();
       break;
     case "stopped":
+      abandon();
       $("status-text").textContent = `Cancelled after ${job.done} of ${job.total} separations.`;
-      finish();
       break;
     case "failed":
+      abandon();
       $("status-text").textContent = "The models stopped: " + m.message;
-      finish();
       break;
   }
 }
@@ -477,6 +491,7 @@ function redraw() {
     draw();
     const job = page.job;
     if (!job) return;
+    job.draws = (job.draws || 0) + 1;
     const now = performance.now();
     for (const key of Object.keys(job.lineDone || {})) {
       if (!(key in job.lineMs)) job.lineMs[key] = now - job.t0;
@@ -484,8 +499,9 @@ function redraw() {
     if (job.finished) {
       const ms = now - job.t0;
       page.lastDone = {id: job.id, element: job.element, ms, lines: job.lineMs,
-                       separations: job.total};
+                       separations: job.total, draws: job.draws};
       page.completed += 1;
+      page.stable = Object.assign({}, page.curves);
       $("status-text").textContent = `${job.total} separations in ${Math.round(ms)} ms`;
       $("download").disabled = false;
       finish();
@@ -571,8 +587,8 @@ function cancel() {
     if (page.job && page.job.id === job.id) {
       page.worker.terminate();
       startWorker();
+      abandon();
       $("status-text").textContent = "Cancelled.";
-      finish();
     }
   }, 300);
 }
