@@ -6,6 +6,7 @@
 // The page sends jobs, {type, id, ...}; the worker answers with messages
 // that carry the job's id:
 //   {type: "problems", id, problems}       nothing computed: {field: words}
+//   {type: "setting-up", id}               the self terms are being computed
 //   {type: "setup", id, self1, self2, counts}
 //                                          the self terms of the element, and
 //                                          the separations of each line
@@ -85,8 +86,14 @@ async function pairJob(job, stale) {
   if (!kept || kept.key !== key) {
     if (kept) kept.pair.delete();
     kept = null;
-    const pair = new M.Pair(job.element, job.answers);
-    kept = {key, pair, lines: []};
+    // The self terms take one piece of work of their own, however long.
+    post({type: "setting-up", id: job.id});
+    await nextTurn();
+    if (stale()) {
+      post({type: "stopped", id: job.id});
+      return;
+    }
+    kept = {key, pair: new M.Pair(job.element, job.answers), lines: []};
   }
   const setup = kept.pair.setupProblems();
   if (hasProblems(setup)) {

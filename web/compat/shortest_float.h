@@ -78,7 +78,7 @@ inline char* shortest_float(char* first, char* last, float value) {
     if (scientific_length < plain_length) {
       out += digits[0];
       if (p > 1) out.append(".").append(digits, 1, std::string::npos);
-      char exponent[8];
+      char exponent[16];
       std::snprintf(exponent, sizeof exponent, "e%c%02d", X < 0 ? '-' : '+', std::abs(X));
       out += exponent;
     } else if (X >= p - 1) {

@@ -399,6 +399,12 @@ function compute() {
     $("status-text").textContent = "Choose a radial line.";
     return;
   }
+  // What a job replaced by this one drew goes; the curves of the last
+  // values computed in full stay until the new rows come.
+  if (page.job) {
+    page.curves = Object.assign({}, page.stable);
+    redraw();
+  }
   const id = page.nextId++;
   page.job = {id, t0, element: page.element, lines, total: 0, done: 0, seen: {}, lineMs: {}};
   $("download").disabled = true;
@@ -429,6 +435,10 @@ function receive(m) {
       abandon();
       showProblems(m.problems);
       $("status-text").textContent = "Not computed: a value is marked.";
+      break;
+    case "setting-up":
+      $("status-text").textContent = job.element === "vee" ? "Computing the self impedances…"
+                                                           : "Computing the self-conductance…";
       break;
     case "setup":
       job.counts = m.counts;

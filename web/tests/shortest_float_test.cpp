@@ -2,6 +2,8 @@
 // C++ library has no floating-point to_chars, against the text the native
 // library's std::to_chars writes: the CSV files and the messages of both
 // builds must spell every value alike.
+#include "web/compat/shortest_float.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,8 +13,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "web/compat/shortest_float.h"
 
 namespace {
 
