@@ -100,6 +100,46 @@ function answerRow(parent, id, spec, text, unitLabel, onChange) {
   return row;
 }
 
+// A check box and what it is for; onChange gets whether it is checked.
+function checkRow(id, checked, content, onChange) {
+  const row = document.createElement("label");
+  row.className = "line-choice";
+  const box = document.createElement("input");
+  box.type = "checkbox";
+  box.id = id;
+  box.checked = checked;
+  box.addEventListener("change", () => onChange(box.checked));
+  row.append(box, ...content);
+  return row;
+}
+
+// A choice among [value, text] options, with the place of its problem;
+// onChange gets the value chosen.
+function selectRow(parent, id, labelText, options, selected, onChange) {
+  const row = document.createElement("div");
+  row.className = "answer";
+  row.dataset.field = id;
+  const label = document.createElement("label");
+  label.htmlFor = "f-" + id;
+  label.textContent = labelText;
+  const select = document.createElement("select");
+  select.id = "f-" + id;
+  for (const [value, text] of options) {
+    const o = document.createElement("option");
+    o.value = value;
+    o.textContent = text;
+    o.selected = value === selected;
+    select.append(o);
+  }
+  select.addEventListener("change", () => onChange(Number(select.value)));
+  const problem = document.createElement("div");
+  problem.className = "problem";
+  problem.id = "p-" + id;
+  row.append(label, select, problem);
+  parent.append(row);
+  return row;
+}
+
 // A range in the model's unit as one in the units of the answers.
 function scaledRange(range, factor) {
   return range.map((v) => Number((v / factor).toPrecision(3)));
@@ -111,46 +151,20 @@ function buildForm() {
   const unit = unitOf(page.element, en.units);
 
   const answers = $("answers");
-  answers.querySelectorAll(".answer, .hint, .line-choice").forEach((n) => n.remove());
+  answers.querySelectorAll(".answer, .hint, .line-choice, .problem").forEach((n) => n.remove());
   // The units of the dialogue; a change keeps the sizes and rescales their
   // numbers.
-  const unitsRow = document.createElement("div");
-  unitsRow.className = "answer";
-  unitsRow.dataset.field = "units";
-  const unitsLabel = document.createElement("label");
-  unitsLabel.htmlFor = "f-units";
-  unitsLabel.textContent = "Units";
-  const select = document.createElement("select");
-  select.id = "f-units";
-  for (const u of e.units) {
-    const o = document.createElement("option");
-    o.value = u.code;
-    o.textContent = u.label;
-    o.selected = u.code === en.units;
-    select.append(o);
-  }
-  select.addEventListener("change", () => changeUnits(Number(select.value)));
-  const unitsProblem = document.createElement("div");
-  unitsProblem.className = "problem";
-  unitsProblem.id = "p-units";
-  unitsRow.append(unitsLabel, select, unitsProblem);
-  answers.append(unitsRow);
+  selectRow(answers, "units", "Units", e.units.map((u) => [u.code, u.label]), en.units,
+            changeUnits);
 
   for (const a of e.answers) {
     if (a.kind === "flag") {
-      const row = document.createElement("label");
-      row.className = "line-choice";
-      row.dataset.field = a.key;
-      const box = document.createElement("input");
-      box.type = "checkbox";
-      box.id = "f-" + a.key;
-      box.checked = en.answers[a.key];
-      box.addEventListener("change", () => {
-        en.answers[a.key] = box.checked;
+      const row = checkRow("f-" + a.key, en.answers[a.key], [" " + a.label], (on) => {
+        en.answers[a.key] = on;
         showDependants();
         compute();
       });
-      row.append(box, " " + a.label);
+      row.dataset.field = a.key;
       const problem = document.createElement("div");
       problem.className = "problem";
       problem.id = "p-" + a.key;
@@ -174,22 +188,14 @@ function buildForm() {
   const lines = $("lines");
   lines.querySelectorAll(".answer, .line-choice, .hint").forEach((n) => n.remove());
   for (const l of LINES) {
-    const row = document.createElement("label");
-    row.className = "line-choice";
-    const box = document.createElement("input");
-    box.type = "checkbox";
-    box.id = "line-" + l.key;
-    box.checked = en.lines[l.key];
-    box.addEventListener("change", () => {
-      en.lines[l.key] = box.checked;
-      compute();
-    });
     const swatch = document.createElement("span");
     swatch.className = "swatch";
     swatch.style.background = l.color;
     const angle = l.angle === null ? "" : ` (φ = ${l.angle}°)`;
-    row.append(box, swatch, l.label + angle);
-    lines.append(row);
+    lines.append(checkRow("line-" + l.key, en.lines[l.key], [swatch, l.label + angle], (on) => {
+      en.lines[l.key] = on;
+      compute();
+    }));
   }
   answerRow(lines, "angle", LINE_ANSWERS.angle, en.angle, "°", (text) => {
     en.angle = text;
@@ -221,34 +227,15 @@ function buildForm() {
     });
     row.querySelector(".problem").remove();
   }
-  const modeRow = document.createElement("div");
-  modeRow.className = "answer";
-  modeRow.dataset.field = "mode";
-  const modeLabel = document.createElement("label");
-  modeLabel.htmlFor = "f-mode";
-  modeLabel.textContent = "In";
-  const mode = document.createElement("select");
-  mode.id = "f-mode";
-  for (const [value, text] of [[2, "wavelengths"], [1, unit.label]]) {
-    const o = document.createElement("option");
-    o.value = value;
-    o.textContent = text;
-    o.selected = value === en.mode;
-    mode.append(o);
-  }
-  mode.addEventListener("change", () => {
-    en.mode = Number(mode.value);
+  selectRow(seps, "mode", "In", [[2, "wavelengths"], [1, unit.label]], en.mode, (mode) => {
+    en.mode = mode;
     showUnits();
     compute();
   });
   const problem = document.createElement("div");
   problem.className = "problem";
   problem.id = "p-separations";
-  const modeProblem = document.createElement("div");
-  modeProblem.className = "problem";
-  modeProblem.id = "p-mode";
-  modeRow.append(modeLabel, mode, modeProblem);
-  seps.append(modeRow, problem);
+  seps.append(problem);
   showUnits();
 }
 
