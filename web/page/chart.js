@@ -1,6 +1,7 @@
-// The coupling chart, drawn by the page as SVG: a frame with a grid, ticks
-// and tick labels on both axes, the axis titles with their units, a legend,
-// one trace per radial line, and a hover line with a marker on each trace.
+// The page's chart, drawn as SVG: a frame with a grid, ticks and tick
+// labels on both axes, the axis titles with their units, a legend, one
+// trace per radial line (or per element of an array), and a hover line with
+// a marker on each trace and a readout of its values.
 "use strict";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -31,7 +32,7 @@ function niceTicks(lo, hi, count) {
   return {lo: first, hi: last, ticks, digits};
 }
 
-class CouplingChart {
+class Chart {
   constructor(svg, readout) {
     this.svg = svg;
     this.readout = readout;
@@ -41,7 +42,7 @@ class CouplingChart {
     svg.setAttribute("viewBox", `0 0 ${this.width} ${this.height}`);
     this.traces = [];
     this.xLabel = "";
-    this.yLabel = "Coupling (dB)";
+    this.yLabel = "";
     this.xRange = [0, 1];
     this.describe = null;
     this.hoverX = null;
@@ -55,10 +56,13 @@ class CouplingChart {
     return {x: m.left, y: m.top, w: this.width - m.left - m.right, h: this.height - m.top - m.bottom};
   }
 
-  // traces: [{key, label, color, points: [{x, y, index}]}]; y NaN: no result
-  set(traces, xLabel, xRange, describe) {
+  // traces: [{key, label, color, points: [{x, y, ...}]}], y NaN where
+  // there is no result; the axis titles with their units; the range of x;
+  // describe(trace, point), the readout of a point.
+  set({traces, xLabel, yLabel, xRange, describe}) {
     this.traces = traces;
     this.xLabel = xLabel;
+    this.yLabel = yLabel;
     this.xRange = xRange;
     this.describe = describe;
     this.draw();

@@ -526,7 +526,7 @@ function draw() {
     hi = 1;
   }
   const label = job.lines.length > 0 ? xLabel(job) : "Separation";
-  page.chart.set(traces, label, [lo, hi], describe);
+  page.chart.set({traces, xLabel: label, yLabel: "Coupling (dB)", xRange: [lo, hi], describe});
 }
 
 function complexText(z, digits) {
@@ -609,7 +609,7 @@ function init() {
   $("controls").addEventListener("submit", (e) => e.preventDefault());
   $("download").addEventListener("click", downloadCsv);
   $("cancel").addEventListener("click", cancel);
-  page.chart = new CouplingChart($("chart"), $("readout"));
+  page.chart = new Chart($("chart"), $("readout"));
   startWorker();
   buildForm();
   compute();
