@@ -2,7 +2,8 @@
 // puppeteer-core. The page is served by Python's http.server and opened
 // from file:// too; a size is changed and the new curves and the CSV file
 // downloaded are held to the native program's; a bad value is marked in
-// the program's words while the curves stay; a screenshot shows the traces
+// the program's words while the curves stay; a long computation shows its
+// progress and is cancelled, the curves staying; a screenshot shows the traces
 // in their colours along the curves and the axis titles; and the time from
 // a change to the redrawn curve is measured and reported (it fails only
 // above a second, so that a loaded machine does not fail on noise).
@@ -186,6 +187,29 @@ test("a bad value is marked at its field in the program's words, and the curves 
   await settled(page, n);
   assert.strictEqual(await page.$eval("#p-frequency", (e) => e.textContent), "");
   assert.deepStrictEqual(await curves(page), before);
+});
+
+test("a long computation shows its progress and is cancelled, and the curves stay", async () => {
+  let n = await completed(page);
+  await change(page, "points", "101");
+  await settled(page, n);
+  const before = await curves(page);
+  // 723 separations at 101 points: a second or more.
+  await change(page, "step", "0.01");
+  await page.waitForFunction(() => !document.getElementById("cancel").hidden &&
+                                   document.getElementById("progress").value > 0);
+  await page.click("#cancel");
+  await page.waitForFunction(() => /^Cancelled/.test(document.getElementById("status-text").textContent));
+  const status = await page.$eval("#status-text", (e) => e.textContent);
+  const m = /after (\d+) of 723 separations/.exec(status);
+  assert.ok(m && Number(m[1]) < 723, status);
+  assert.ok(await page.$eval("#cancel", (e) => e.hidden));
+  assert.deepStrictEqual(await curves(page), before);
+  for (const [field, text] of [["step", "0.1"], ["points", "41"]]) {
+    n = await completed(page);
+    await change(page, field, text);
+    await settled(page, n);
+  }
 });
 
 test("the screenshot holds each trace in its colour along its curve, and the axis titles", async () => {
