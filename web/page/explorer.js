@@ -465,7 +465,11 @@ function receive(m) {
       $("status-text").textContent = `Cancelled after ${job.done} of ${job.total} separations.`;
       break;
     case "failed":
+      // The engine cannot be trusted after an error: a new worker takes
+      // the next job.
       abandon();
+      page.worker.terminate();
+      startWorker();
       $("status-text").textContent = "The models stopped: " + m.message;
       break;
   }
