@@ -52,16 +52,16 @@ function shortText(v) {
 // The form.
 
 // One answer: label, field, unit, slider and the place of its problem.
-function answerRow(parent, id, spec, text, unitLabel, onChange) {
+function answerRow(parent, id, question, text, unitLabel, onChange) {
   const row = document.createElement("div");
   row.className = "answer";
   row.dataset.field = id;
   const label = document.createElement("label");
   label.htmlFor = "f-" + id;
-  label.textContent = spec.label;
+  label.textContent = question.label;
   const field = document.createElement("input");
   field.type = "text";
-  field.inputMode = spec.kind === "whole" ? "numeric" : "decimal";
+  field.inputMode = question.kind === "whole" ? "numeric" : "decimal";
   field.className = "number";
   field.id = "f-" + id;
   field.value = text;
@@ -70,25 +70,25 @@ function answerRow(parent, id, spec, text, unitLabel, onChange) {
   unit.textContent = unitLabel;
   row.append(label, field, unit);
   let slider = null;
-  if (spec.range) {
+  if (question.range) {
     slider = document.createElement("input");
     slider.type = "range";
     slider.id = "s-" + id;
-    slider.setAttribute("aria-label", spec.label + " slider");
-    const [lo, hi] = spec.range;
+    slider.setAttribute("aria-label", question.label + " slider");
+    const [lo, hi] = question.range;
     slider.min = lo;
     slider.max = hi;
-    slider.step = spec.kind === "whole" ? 1 : (hi - lo) / 500;
-    const read = readAnswer(text, spec.kind);
+    slider.step = question.kind === "whole" ? 1 : (hi - lo) / 500;
+    const read = readAnswer(text, question.kind);
     if (read.value !== undefined) slider.value = read.value;
     row.append(slider);
     slider.addEventListener("input", () => {
-      field.value = spec.kind === "whole" ? slider.value : shortText(Number(slider.value));
+      field.value = question.kind === "whole" ? slider.value : shortText(Number(slider.value));
       onChange(field.value);
     });
   }
   field.addEventListener("input", () => {
-    const read = readAnswer(field.value, spec.kind);
+    const read = readAnswer(field.value, question.kind);
     if (slider && read.value !== undefined) slider.value = read.value;
     onChange(field.value);
   });
@@ -171,9 +171,9 @@ function buildForm() {
       answers.append(row, problem);
       continue;
     }
-    const spec = Object.assign({}, a);
-    if (a.unit === "length") spec.range = scaledRange(a.range, unit.factor);
-    const row = answerRow(answers, a.key, spec, en.answers[a.key],
+    const question = Object.assign({}, a);
+    if (a.unit === "length") question.range = scaledRange(a.range, unit.factor);
+    const row = answerRow(answers, a.key, question, en.answers[a.key],
                           a.unit === "length" ? unit.label : a.unit, (text) => {
                             en.answers[a.key] = text;
                             compute();
