@@ -73,16 +73,19 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, target)
 
 
-# setuptools' own work folder: beside the CMake build it takes the module
-# from, else build-wheel/ (build/ is the suite's CMake build).
+# setuptools' own work folder, for its build and its egg-info: beside the
+# CMake build it takes the module from, else build-wheel/ (build/ is the
+# suite's CMake build).
 if os.environ.get("MC_CMAKE_BUILD_DIR"):
     WORK = os.path.join(os.path.abspath(os.environ["MC_CMAKE_BUILD_DIR"]), "wheel")
 else:
     WORK = os.path.join(ROOT, "build-wheel")
 
+os.makedirs(WORK, exist_ok=True)
+
 setup(
     version=project_version(),
     ext_modules=[Extension("mutual_coupling", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    options={"build": {"build_base": WORK}},
+    options={"build": {"build_base": WORK}, "egg_info": {"egg_base": WORK}},
 )
