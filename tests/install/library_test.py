@@ -10,13 +10,12 @@ installed beside it."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
 import support  # noqa: E402  (the end-to-end tests' helpers)
-from rect_run import f32, program_coupling  # noqa: E402
+from install_support import f32, program_coupling, run  # noqa: E402
 
 CMAKE = os.environ.get("MC_CMAKE", "cmake")
 CXX = os.environ.get("MC_CXX", "c++")
@@ -37,12 +36,6 @@ cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csign
 cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype
 """.split())
 
-
-def run(args, **kw):
-    r = subprocess.run(args, capture_output=True, text=True, **kw)
-    if r.returncode != 0:
-        raise AssertionError("%s: status %d\n%s%s" % (args, r.returncode, r.stdout, r.stderr))
-    return r.stdout
 
 
 class InstalledLibrary(unittest.TestCase):

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
 import support  # noqa: E402  (the end-to-end tests' helpers)
-from rect_run import f32, program_coupling  # noqa: E402
+from install_support import f32, program_coupling, run  # noqa: E402
 
 CMAKE = os.environ.get("MC_CMAKE", "cmake")
 PYTHON = os.environ["MC_PYTHON"]
@@ -34,12 +34,6 @@ print(repr(float(r.coupling_db[0])))
 PIP_ENV = dict(os.environ, PIP_CONFIG_FILE=os.devnull, PIP_NO_CACHE_DIR="1",
                PIP_DISABLE_PIP_VERSION_CHECK="1", CMAKE=CMAKE)
 
-
-def run(args, **kw):
-    r = subprocess.run(args, capture_output=True, text=True, **kw)
-    if r.returncode != 0:
-        raise AssertionError("%s: status %d\n%s%s" % (args, r.returncode, r.stdout, r.stderr))
-    return r.stdout
 
 
 def venv(tag):

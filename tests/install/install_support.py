@@ -1,8 +1,9 @@
-"""The run that the install tests compute through the installed API and
-module: mcrect's parameter file in centimetres, the patch 3.06 x 4.0 cm at
-4.8 GHz, one radial line along the E plane, linear, 41 points, the one
-separation 5 cm, not listed, no plots; then the stop. The same run in the
-API's metres is 0.0306 x 0.04 m and 0.05 m."""
+"""What the install tests share: a command that must succeed, and the run
+they compute through the installed API and module, with the number the
+program gives for it. The run is mcrect's parameter file in centimetres,
+the patch 3.06 x 4.0 cm at 4.8 GHz, one radial line along the E plane,
+linear, 41 points, the one separation 5 cm, not listed, no plots; then the
+stop. The same run in the API's metres is 0.0306 x 0.04 m and 0.05 m."""
 
 import csv
 import os
@@ -10,6 +11,14 @@ import struct
 import subprocess
 
 PAR = "2\n3.06\n4.0\n4.8\n0\n0\n41\n5,5,1\n1\nn\nn\n0\n0\n41\n0,0,0\n"
+
+
+def run(args, **kw):
+    """The standard output of a command, which must succeed."""
+    r = subprocess.run(args, capture_output=True, text=True, **kw)
+    if r.returncode != 0:
+        raise AssertionError("%s: status %d\n%s%s" % (args, r.returncode, r.stdout, r.stderr))
+    return r.stdout
 
 
 def f32(text):
