@@ -114,39 +114,42 @@ mc_install_configured(${PROJECT_BINARY_DIR}/pkgconfig/mutual-coupling.pc
                       ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The Debian package. Its maintainer is a setting; the default is whoever
-# builds it, as Debian's own tools take it: DEBFULLNAME and DEBEMAIL, else
-# the git identity of this checkout, else the user at this host.
+# builds it, as Debian's own tools take it (DEBFULLNAME and DEBEMAIL), else
+# the git identity of this checkout, else the suite's maintainers as its
+# history names them. An address Debian's rules reject (no dot in the
+# host, say) is passed over, since lintian would fail the package on it.
+set(mc_contact "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+[.][^<>@ .]+>$")
 if(NOT DEFINED MC_PACKAGE_MAINTAINER)
-  set(mc_maintainer "")
-  if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
-    if("$ENV{DEBEMAIL}" MATCHES "<" OR "$ENV{DEBFULLNAME}" STREQUAL "")
-      set(mc_maintainer "$ENV{DEBEMAIL}")
+  set(mc_maintainers "")
+  if(NOT "$ENV{DEBEMAIL}" STREQUAL "")
+    if("$ENV{DEBEMAIL}" MATCHES "<")
+      list(APPEND mc_maintainers "$ENV{DEBEMAIL}")
     else()
-      set(mc_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+      list(APPEND mc_maintainers "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
     endif()
   endif()
   find_package(Git QUIET)
-  if(mc_maintainer STREQUAL "" AND Git_FOUND)
+  if(Git_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} config user.name
                     OUTPUT_VARIABLE mc_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} config user.email
                     OUTPUT_VARIABLE mc_email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT mc_name STREQUAL "" AND NOT mc_email STREQUAL "")
-      set(mc_maintainer "${mc_name} <${mc_email}>")
-    endif()
+    list(APPEND mc_maintainers "${mc_name} <${mc_email}>")
   endif()
-  if(mc_maintainer STREQUAL "")
-    cmake_host_system_information(RESULT mc_host QUERY FQDN)
-    set(mc_user "$ENV{USER}")
-    if(mc_user STREQUAL "")
-      set(mc_user "$ENV{LOGNAME}")
+  list(APPEND mc_maintainers
+       "Mutual coupling suite maintainers <maintainers@users.noreply.c-seed-7eabfeef.example>")
+  foreach(mc_candidate IN LISTS mc_maintainers)
+    if(mc_candidate MATCHES "${mc_contact}")
+      set(mc_maintainer "${mc_candidate}")
+      break()
     endif()
-    set(mc_maintainer "${mc_user} <${mc_user}@${mc_host}>")
-    message(WARNING "The Debian package's maintainer is \"${mc_maintainer}\"; "
-                    "set MC_PACKAGE_MAINTAINER (\"Name <address>\") for another")
-  endif()
+  endforeach()
   set(MC_PACKAGE_MAINTAINER "${mc_maintainer}" CACHE STRING
       "Maintainer of the Debian package, as \"Name <address>\"")
+endif()
+if(NOT MC_PACKAGE_MAINTAINER MATCHES "${mc_contact}")
+  message(WARNING "MC_PACKAGE_MAINTAINER is \"${MC_PACKAGE_MAINTAINER}\": lintian rejects a "
+                  "package whose maintainer is not \"Name <user@host.domain>\"")
 endif()
 
 set(CPACK_PACKAGE_NAME mutual-coupling)

@@ -10,6 +10,7 @@ case without root is also run as the real unprivileged user nobody, with
 the real id."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -164,6 +165,32 @@ class ConfigureMessages(unittest.TestCase):
                                    capture_output=True, text=True, env=dict(os.environ, **env))
                 self.assertNotEqual(0, r.returncode, r.stdout)
                 self.assertIn(words, " ".join(r.stderr.split()))
+
+    def test_package_maintainer(self):
+        # The packager's identity as Debian's tools take it; an address that
+        # Debian's rules reject (a host without a dot) is passed over for
+        # one they accept. No git identity takes part here.
+        home = support.folder("configure-home")
+        contact = re.compile(r"^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\.[^<>@ .]+>$")
+        for debemail, debfullname, expected in [("jo@example.org", "Jo Doe",
+                                                  "Jo Doe <jo@example.org>"),
+                                                 ("root@vm", "", None)]:
+            with self.subTest(debemail):
+                build = support.folder("configure-maintainer")
+                env = dict(os.environ, DEBEMAIL=debemail, DEBFULLNAME=debfullname, HOME=home,
+                           XDG_CONFIG_HOME=home, GIT_CONFIG_NOSYSTEM="1")
+                r = subprocess.run([CMAKE, "-S", support.SOURCE, "-B", build, "-DMC_TESTS=OFF",
+                                    "-DMC_BENCH=OFF", "-DCMAKE_CXX_COMPILER=" + CXX],
+                                   capture_output=True, text=True, env=env)
+                self.assertEqual(0, r.returncode, r.stderr)
+                with open(os.path.join(build, "CMakeCache.txt")) as f:
+                    value = re.search(r"^MC_PACKAGE_MAINTAINER:STRING=(.*)$", f.read(),
+                                      re.M).group(1)
+                self.assertRegex(value, contact)
+                if expected:
+                    self.assertEqual(expected, value)
+                else:
+                    self.assertNotIn(debemail, value)
 
 
 if __name__ == "__main__":
