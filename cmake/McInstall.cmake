@@ -17,10 +17,11 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS mcvee mcrect mcsqr mccirc polar_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The README links docs/physics.md and docs/validation.md, which show the
-# plots of docs/validation/: the same paths beside the installed README.
+# plots of docs/validation/, and the explorer's picture: the same paths
+# beside the installed README.
 install(FILES README.md docs/user-guide.md cmake/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/physics.md docs/validation.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/physics.md docs/validation.md docs/explorer.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/validation
         FILES_MATCHING PATTERN "*.svg" PATTERN "*.png")
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par

@@ -35,9 +35,9 @@ full_packages=(
   # The references of the validation checks: NEC-2 and scipy.
   nec2c python3-scipy
   # The explorer: emscripten (with node-acorn for its optimiser) builds it,
-  # Node runs its tests (npm may come with another build of nodejs, so it
-  # is looked for as a command below).
-  emscripten node-acorn nodejs
+  # Node and npm run its tests (an npm that came with another build of
+  # nodejs counts: Debian's npm package would conflict with it).
+  emscripten node-acorn nodejs npm
 )
 
 tier=${1:-full}
@@ -58,11 +58,10 @@ missing=()
 for pkg in "${wanted[@]}"; do
   # "ii " is installed; a package removed with its configuration kept is not.
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2> /dev/null || true)
-  [ "$status" = "ii " ] || missing+=("$pkg")
+  [ "$status" = "ii " ] && continue
+  [ "$pkg" = npm ] && command -v npm > /dev/null && continue
+  missing+=("$pkg")
 done
-if [ "$tier" = full ] && ! command -v npm > /dev/null; then
-  missing+=(npm)
-fi
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup.sh: the ${#wanted[@]} Debian packages of the $tier set are installed"
   exit 0
