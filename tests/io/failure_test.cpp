@@ -111,7 +111,7 @@ TEST_F(IoFailure, StopWithAFileThatCannotBeFinishedGivesStatus2) {
 
 // Under a file-size limit, with SIGXFSZ ignored as a careful shell would
 // have it, a write past the limit fails with EFBIG. The listing keeps every
-// record written before the failure; the plot file what fitted.
+// record written before the failure, and no part of the one that failed.
 TEST_F(IoFailure, FileSizeLimit) {
   constexpr rlim_t LIMIT = 1000;
   struct Case {
@@ -121,8 +121,9 @@ TEST_F(IoFailure, FileSizeLimit) {
   } cases[] = {
       // 640 bytes of listing fit; the plot file's 3200 do not.
       {20, "cannot finish writing file '" + dir_ + "/page.plt' (stream 13): File too large", 640},
-      // The 32nd record crosses the limit: 31 whole records and 8 bytes.
-      {40, "cannot write file '" + dir_ + "/run.out' (stream 66): File too large", LIMIT},
+      // The 32nd record crosses the limit: its first 8 bytes are cut off
+      // again, leaving 31 whole records.
+      {40, "cannot write file '" + dir_ + "/run.out' (stream 66): File too large", 31 * 32},
   };
   for (const auto& c : cases) {
     const std::string listing = dir_ + "/run.out", plot = dir_ + "/page.plt",
