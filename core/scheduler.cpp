@@ -121,6 +121,17 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
       if (failure) limit_ = std::min(limit_, emitted + 1);
       ++emitted;
     }
+    if (!failure && cancel_ && emitted < limit_) {
+      lock.unlock();
+      try {
+        if (cancel_()) failure = std::make_exception_ptr(Cancelled());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      // Nothing more is handed out; what is in progress finishes.
+      if (failure) limit_ = std::min(limit_, next_);
+    }
     if (next_ >= limit_ && in_flight_ == 0 && (failure || emitted >= limit_)) break;
     int i;
     if (!failure && claim(i)) {
