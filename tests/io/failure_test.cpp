@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -297,6 +299,33 @@ TEST_F(IoFailure, OutputNameChecks) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.problem, io::check_output_name(io::PLOT_FILE, c.name)) << c.name;
   }
+}
+
+// A record of the current file that crosses a file-size limit is not left
+// in part: the file keeps its whole records, and the failure is reported.
+TEST_F(IoFailure, DirectRecordCrossingTheLimitIsNotLeftInPart) {
+  constexpr rlim_t LIMIT = 1000;  // 13 records of 76 bytes and 12 bytes of the 14th
+  const std::string current = dir_ + "/mcvee.cur", errors = dir_ + "/errors";
+  const testsupport::Ended e = testsupport::in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{LIMIT, LIMIT};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) return 91;
+    return io::run_program([&] {
+      io::open_direct(io::CURRENT_FILE, current, 76);
+      std::array<std::byte, 76> record;
+      record.fill(std::byte{7});
+      for (int r = 1; r <= 20; ++r) io::write_direct(io::CURRENT_FILE, r, record);
+    });
+  });
+  ASSERT_TRUE(e.exited) << "signal " << e.signal;
+  EXPECT_EQ(2, e.status);
+  EXPECT_EQ("error: cannot write record 14 of file '" + current + "': File too large\r\n",
+            read_file(errors));
+  const std::string kept = read_file(current);
+  EXPECT_EQ(13u * 76u, kept.size());
+  EXPECT_EQ(kept.size(), static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\x07')));
 }
 
 }  // namespace

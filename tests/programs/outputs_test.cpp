@@ -130,6 +130,25 @@ TEST(OutputIdentity, TheParameterFileKeepsItsBytes) {
   }
 }
 
+// The console sent to the file of the listing (mcvee run.par > mcvee.out)
+// would have both written over each other: the listing is refused, and the
+// console keeps what it showed.
+TEST(OutputIdentity, TheConsoleFileIsNotTheListing) {
+  const std::string dir = testsupport::make_temp_dir("identity-console");
+  write_file(dir + "/run.par", vee_session("page.plt"));
+  const std::string cmd = "cd " + testsupport::shell_quote(dir) + " && " +
+                          testsupport::shell_quote(testsupport::exe_path("mcvee")) +
+                          " run.par > mcvee.out 2> .stderr";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_EQ(2, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1);
+  EXPECT_EQ(
+      "error: cannot write file 'mcvee.out' (stream 66): it is open as the console (standard "
+      "output)\r\n",
+      testsupport::without_warnings(read_file(dir + "/.stderr")));
+  EXPECT_EQ(0u,
+            read_file(dir + "/mcvee.out").find(" Mutual coupling between identical Vee Dipoles"));
+}
+
 // Two runs in one folder: while the first waits at the keyboard in the
 // middle of its session, its listing (and for mcvee its current file) open,
 // a second run with a complete session stops at once with the report and
