@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "confine.h"
+#include "tests/support/child.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -86,23 +87,15 @@ std::string replay(const Target& t, const std::string& answers) {
     _exit(122);
   }
   if (pid < 0) return "cannot start the program";
-  const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
-  int st = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    return "still running after " + std::to_string(TIME_LIMIT.count()) + " s";
-  }
+  bool timed_out = false;
+  const testsupport::Ended ended = testsupport::wait_within(pid, TIME_LIMIT, &timed_out);
+  if (timed_out) return "still running after " + std::to_string(TIME_LIMIT.count()) + " s";
   std::string problems;
   const std::string err = testsupport::read_file(side + "/stderr");
-  if (!WIFEXITED(st)) {
-    problems += "ended by signal " + std::to_string(WTERMSIG(st)) + "\n";
-  } else if (const int status = WEXITSTATUS(st); status != 0 && status != 2) {
-    problems += "status " + std::to_string(status) + "\n";
+  if (!ended.exited) {
+    problems += "ended by signal " + std::to_string(ended.signal) + "\n";
+  } else if (ended.status != 0 && ended.status != 2) {
+    problems += "status " + std::to_string(ended.status) + "\n";
   }
   for (const char* report : {"Sanitizer", "runtime error"}) {
     if (err.find(report) != std::string::npos) problems += "a report: " + err + "\n";

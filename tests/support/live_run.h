@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,25 +99,8 @@ class LiveRun {
   // so the test sees it was still running).
   Ended finish(std::chrono::seconds limit = std::chrono::seconds(120)) {
     end_input();
-    const auto until = std::chrono::steady_clock::now() + limit;
-    int st = 0;
-    pid_t done = 0;
-    while ((done = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (done == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &st, 0);
-    }
     ended_ = true;
-    Ended e;
-    if (WIFEXITED(st)) {
-      e.exited = true;
-      e.status = WEXITSTATUS(st);
-    } else if (WIFSIGNALED(st)) {
-      e.signal = WTERMSIG(st);
-    }
-    return e;
+    return wait_within(pid_, limit);
   }
 
   std::string console() const { return read_file(out_); }
