@@ -257,12 +257,18 @@ int open_file(const std::string& name, int flags) {
   return fd;
 }
 
-// Writes all of `bytes`: 0, or the errno of the write that failed.
+// Writes all of `bytes`: 0, or the errno of the write that failed. A stop
+// signal that interrupts a write waiting for a reader that does not read
+// (the console piped into a pager) ends the run there, as a write that
+// never ends would keep it.
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        check_stop_signal();
+        continue;
+      }
       return errno;
     }
     if (n == 0) return EIO;

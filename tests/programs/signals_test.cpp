@@ -4,8 +4,11 @@
 // program waiting at the keyboard wakes for the signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/e2e.h"
@@ -119,6 +122,44 @@ TEST(Signals, DuringASweepEveryFileHasTheSameWholeRows) {
   std::size_t csv_rows = 0;
   for (char c : kept_csv) csv_rows += c == '\n';
   EXPECT_EQ(rows.size(), csv_rows - 1) << "the CSV has a header line and a line a row";
+}
+
+// A signal while the console waits for a reader that does not read (a
+// pager, a stopped pipe) ends the run too: the program does not wait for
+// the reader, and the listing ends on a whole row.
+TEST(Signals, DuringAConsoleWriteThatWaits) {
+  std::string par = "2\n3.06\n4.0\n4.8\n";
+  for (int n = 0; n < 8; ++n) par += "0\n0\n3\n0.6,3.0,0.0025\n2\ny\nn\n";
+  par += "0\n0\n3\n0,0,0\n";
+  const std::string dir = testsupport::make_temp_dir("signal");
+  const std::string side = testsupport::make_temp_dir("signal-side");
+  write_file(dir + "/run.par", par);
+  int console[2];
+  ASSERT_EQ(0, pipe(console));
+  testsupport::LiveRun r(testsupport::exe_path("mcrect"), {"run.par"}, dir, side, [&] {
+    dup2(console[1], 1);
+    close(console[0]);
+  });
+  close(console[1]);
+  ASSERT_TRUE(r.started());
+  // The listing grows with the console until the pipe is full.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::size_t size = 0;
+  for (;;) {
+    const std::size_t now = read_file(dir + "/mcrect.out").size();
+    if (now > 0 && now == size) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the listing kept growing";
+    size = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  r.send(SIGINT);
+  const testsupport::Ended ended = r.finish(std::chrono::seconds(30));
+  close(console[0]);
+  ASSERT_TRUE(ended.exited) << "ended by signal " << ended.signal;
+  EXPECT_EQ(130, ended.status);
+  EXPECT_EQ(report(SIGNALS[0]), testsupport::without_warnings(r.errors()));
+  const std::string listing = read_file(dir + "/mcrect.out");
+  EXPECT_EQ("\r\n", listing.substr(listing.size() - 2));
 }
 
 }  // namespace
