@@ -257,18 +257,30 @@ int open_file(const std::string& name, int flags) {
   return fd;
 }
 
-// Writes all of `bytes`: 0, or the errno of the write that failed. A stop
-// signal that interrupts a write waiting for a reader that does not read
-// (the console piped into a pager) ends the run there, as a write that
-// never ends would keep it.
+// Waits until `fd` takes bytes (or has an error, which the write then
+// finds). While it does not, a stop signal ends the run: a reader that does
+// not read (the console piped into a pager) would keep it waiting forever.
+// When it does, the bytes are written, signal or not, so that a record is
+// not cut where it need not be.
+void wait_for_output(int fd) {
+  if (wake_read < 0) return;
+  pollfd p[2] = {{fd, POLLOUT, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || p[0].revents != 0) return;
+    check_stop_signal();
+  }
+}
+
+// Writes all of `bytes` to the console: 0, or the errno of the write that
+// failed.
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
+    wait_for_output(fd);
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) {
-        check_stop_signal();
-        continue;
-      }
+      if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return EIO;
