@@ -108,7 +108,7 @@ const char* signal_text(int sig) {
 }
 
 // Takes the stop signals for the life of a run and gives them back to what
-// had them before.
+// had them before; a signal noted during the run is forgotten after it.
 class StopSignals {
  public:
   StopSignals() {
@@ -136,6 +136,7 @@ class StopSignals {
     if (w >= 0) ::close(w);
     if (wake_read >= 0) ::close(wake_read);
     wake_read = -1;
+    stop_signal_number = 0;
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
