@@ -132,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Replay,
                          });
 
 // The replay must still see a runaway file now that the programs report a
-// file-size limit and end with status 2: a session of 90 listed sweeps of
-// 1001 rows would write a listing (and a console) of some 9 MB, and stops at
-// the file-size limit.
+// file-size limit and end with status 2 instead of dying of SIGXFSZ: a
+// session of 90 listed sweeps of 1001 rows writes a listing and a console
+// of some 4.5 MB each and ends with status 0, and only the size check
+// finds them.
 TEST(ReplayCheck, ARunawayFileIsCaught) {
   std::string answers = "2\n3.06\n4.0\n4.8\n";
   for (int line = 0; line < 90; ++line) answers += "0\n0\n2\n30,40,0.01\n1\ny\nn\n";
