@@ -1,6 +1,7 @@
 #include "cli/csv.h"
 
 #include <charconv>
+#include <utility>
 
 #include "io/io.h"
 
@@ -9,6 +10,9 @@ namespace cli {
 namespace {
 bool on = false;
 int sweeps = 0;
+// The file of csv_request(), until it is opened.
+std::string requested;
+std::vector<std::string> requested_columns;
 
 void line(const std::vector<std::string>& cells) {
   std::string r;
@@ -26,6 +30,17 @@ void csv_start(const std::string& name, const std::vector<std::string>& columns)
   on = true;
   sweeps = 0;
   line(columns);
+}
+
+void csv_request(const std::string& name, const std::vector<std::string>& columns) {
+  requested = name;
+  requested_columns = columns;
+}
+
+void csv_start_requested() {
+  if (requested.empty()) return;
+  const std::string name = std::exchange(requested, {});
+  csv_start(name, std::exchange(requested_columns, {}));
 }
 
 bool csv_on() { return on && io::is_open(CSV_FILE); }
@@ -66,6 +81,8 @@ std::string csv_cell(std::string_view text) {
 void reset_csv_for_tests() {
   on = false;
   sweeps = 0;
+  requested.clear();
+  requested_columns.clear();
 }
 
 }  // namespace cli

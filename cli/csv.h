@@ -17,6 +17,11 @@ inline constexpr int CSV_FILE = 67;
 // Opens the file (created, or rewritten from the start) and writes the
 // header line.
 void csv_start(const std::string& name, const std::vector<std::string>& columns);
+// The same, put off until csv_start_requested(): the CSV file of the
+// command line is opened once the run's input is open, so that it is never
+// the file the answers come from.
+void csv_request(const std::string& name, const std::vector<std::string>& columns);
+void csv_start_requested();
 // True while a CSV file is being written.
 bool csv_on();
 // Numbers the sweeps of the run 1, 2, ...
