@@ -117,6 +117,15 @@ struct PatchModel {
   // The converged Y21 that `mutual` samples with Nint points, whatever the
   // separation.
   std::function<cplx(const Sizes& cm, float f, float x, float y, float p)> converged;
+  // The mutual admittances of the element's two linear modes, which a
+  // polarization p /= 0 feeds together (patch/polarization.h), sampled as
+  // `mutual` samples, and converged.
+  std::function<patch::ModeMutuals(const Sizes& cm, float G, float f, float x, float y, int Nint)>
+      modes;
+  std::function<patch::ModeMutuals(const Sizes& cm, float f, float x, float y)> converged_modes;
+  // Optional: "" when the element takes the polarization p as its model
+  // means it, otherwise a warning of what its rows are instead.
+  std::function<std::string(const Sizes& cm, float p)> polarization_warning;
 };
 
 const PatchModel& rect_model();
