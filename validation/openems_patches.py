@@ -454,20 +454,36 @@ def main(argv=None):
         ap.error("--work must be a folder under /tmp")
     os.makedirs(args.work, exist_ok=True)
 
+    # A patch already in the single tables keeps the resonance it has there,
+    # so that rows added later share the λ_r of the rows before them (the
+    # solver checks its end criterion at times of the clock, so a rerun
+    # stops a few hundred steps earlier or later and can move f_r by 0.1 MHz).
+    known = {}
+    for name in ("openems_single.csv", "openems_disc_single.csv"):
+        path = os.path.join(args.out, name)
+        if os.path.exists(path):
+            with open(path, newline="") as fh:
+                known.update({r["substrate"]: float(r["f_r_ghz"]) * 1e9 for r in csv.DictReader(fh)})
+
     singles, pairs = [], {}
     for sname, sub in ELEMENTS.items():
         if args.only and sname not in args.only:
             continue
         res = run(f"{sname}-single", sub, [(0.0, 0.0)], 1, args.work, args.threads, args.fresh)
         fr, zr, fx = resonance(res)
+        if sname in known and abs(known[sname] - fr) > 0.5e6:
+            print(f"{sname}: f_r of this run {fr / 1e9:.4f} GHz is off the table's "
+                  f"{known[sname] / 1e9:.4f} GHz by more than the solver's spread", flush=True)
+        fr = known.get(sname, fr)
         lam = C0 / (fr / 1e9)
         base = {"substrate": sname, "eps_r": sub["eps_r"], "thickness_mm": sub["h"],
                 **size_columns(sub), "feed_offset_mm": sub["feed_offset"],
                 "f_r_ghz": f"{fr / 1e9:.4f}"}
-        singles.append({**base, "zin_re_at_f_r": f"{zr.real:.2f}", "zin_im_at_f_r": f"{zr.imag:.2f}",
-                        "im_zin_zero_ghz": f"{fx / 1e9:.4f}", "cells": res["cells"],
-                        "timesteps": res["timesteps"], "end_db": res["end_db"],
-                        "seconds": f'{res["seconds"]:.0f}'})
+        if sname not in known:  # a patch in the table keeps its row there
+            singles.append({**base, "zin_re_at_f_r": f"{zr.real:.2f}",
+                            "zin_im_at_f_r": f"{zr.imag:.2f}", "im_zin_zero_ghz": f"{fx / 1e9:.4f}",
+                            "cells": res["cells"], "timesteps": res["timesteps"],
+                            "end_db": res["end_db"], "seconds": f'{res["seconds"]:.0f}'})
         print(f"{sname}: f_r = {fr / 1e9:.4f} GHz (Re Z_in peak), Z_in = {zr:.1f} ohm, "
               f"Im Z_in = 0 at {fx / 1e9:.4f} GHz, λ_r = {lam:.2f} mm, "
               f"{res['cells']} cells, {res['seconds']:.0f} s", flush=True)
