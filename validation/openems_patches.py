@@ -1,53 +1,70 @@
 #!/usr/bin/env python3
-"""Coupling of two rectangular microstrip patches from the FDTD solver openEMS.
+"""Coupling of two microstrip patches from the FDTD solver openEMS.
 
     /usr/bin/python3 validation/openems_patches.py [--out DIR] [--work DIR]
-                                                   [--threads 6] [--only NAME]
+                                                   [--threads 6] [--only NAME ...]
+                                                   [--plane E|H] [--separations S ...]
 
 Method
 ------
-Full-wave reference for the rectangular-patch program: openEMS (Debian
-`openems`, `python3-openems`), a finite-difference time-domain solver.
+Full-wave reference for the patch programs: openEMS (Debian `openems`,
+`python3-openems`), a finite-difference time-domain solver.
 
 Model, lengths in mm: an infinite ground plane (the PEC boundary at the
 bottom of the domain, z = 0), a substrate layer 0 < z < h that fills the
 whole domain laterally up to the absorbing boundaries, and zero-thickness
-PEC patches on top (z = h).  Each patch is W = 40 mm wide along y (the
-non-resonant dimension) and L long along x (the resonant dimension, so
-the E plane is the x axis).  L is set near a 3 GHz resonance for each
-substrate (see SUBSTRATES).  Each patch is fed by a 50 Ω lumped port
-from the ground to the patch, on the patch's centre line y = yc at
-x = xc + feed_offset (feed_offset > 0, towards +x, chosen for a resistance
-near 50 Ω at resonance; the same offset on both patches, which are
-identical and identically oriented).  All other sides of the domain are
-8-cell PML absorbers, a margin of 30 mm (about λ0/3) away from the
-patches (and above them).
+PEC patches on top (z = h).  The patches (ELEMENTS):
 
-Mesh: 1 mm or finer on and 3 mm around each patch, with the patch edges
-meshed by the thirds rule (edge 1/3 of a cell inside the metal);
-lines at the feed; graded (ratio 1.3) to at most λ/20 in the substrate
-(λ at 3 GHz in the substrate; λ0/20 in air) elsewhere; in z, 4 cells in
-the substrate and graded to λ0/20 above.  Excitation: a Gaussian pulse,
-centre 3 GHz, 20 dB half-bandwidth 1.5 GHz.  End criterion: energy down by
-60 dB (1e-6), with a cap of 400000 time steps.  The patches ring (Q about
-30) and the coupled port's signal decays far more slowly than the pulse:
-stopped at -40 dB its tail is still 15 % of its peak and the coupling at
-f_r comes out 0.43 dB low (air, E plane, 0.9 λ); at -50 dB 0.06 dB low;
---study shows what -70 dB still changes.
+  - rectangles (SUBSTRATES), W = 40 mm wide along y (the non-resonant
+    dimension) and L long along x (the resonant dimension, so the E plane
+    is the x axis), L set near a 3 GHz resonance for air and εr = 2.2;
+  - a square (SQUARES), 46.4 mm in air;
+  - a disc (DISCS) of radius 26.8 mm in air, a polygon of DISC_VERTICES
+    sides, near its TM11 resonance at 3 GHz.
+
+Each patch is fed by a 50 Ω lumped port from the ground to the patch, on
+the patch's centre line y = yc at x = xc + feed_offset (feed_offset > 0,
+towards +x, chosen for a resistance near 50 Ω at resonance; the same
+offset on both patches, which are identical and identically oriented; on
+the square and the disc the feed on y = yc leaves the mode turned a
+quarter turn unexcited).  All other sides of the domain are 8-cell PML
+absorbers, a margin of 30 mm (about λ0/3) away from the patches (and above
+them).
+
+Mesh, the same for every table: 1 mm or finer on and 3 mm around each
+patch (across the disc's bounding square), with the edges of the
+rectangles and the square meshed by the thirds rule (edge 1/3 of a cell
+inside the metal); lines at the feed; graded (ratio 1.3) to at most λ/20
+in the substrate (λ at 3 GHz in the substrate; λ0/20 in air) elsewhere; in
+z, 4 cells in the substrate and graded to λ0/20 above.  Excitation: a
+Gaussian pulse, centre 3 GHz, 20 dB half-bandwidth 1.5 GHz.  End
+criterion, for every table: energy down by 60 dB (1e-6), with a cap of
+400000 time steps.  The patches ring (Q about 30) and the coupled port's
+signal decays far more slowly than the pulse: stopped at -40 dB its tail is
+still 15 % of its peak and the coupling at f_r comes out 0.43 dB low (air,
+E plane, 0.9 λ); at -50 dB 0.06 dB low; --study shows what -70 dB still
+changes.
 
 Runs:
-  1. one patch alone per substrate: Z_in = U/I of the port over 2 to 4 GHz
-     (1 MHz steps, refined around the peak); the resonance f_r is the
-     frequency where Re Z_in is largest (Im Z_in's zero crossing is also
-     written, for a look; the feed's inductance moves it up a little).
+  1. one patch alone: Z_in = U/I of the port over 2 to 4 GHz (1 MHz steps,
+     refined around the peak); the resonance f_r is the frequency where
+     Re Z_in is largest (Im Z_in's zero crossing is also written, for a
+     look; the feed's inductance moves it up a little).  A patch already
+     in the single table at --out keeps the f_r it has there, so that rows
+     added later share the λ_r of the rows before them (the solver checks
+     its end criterion at times of the clock, so a rerun stops some hundred
+     steps earlier or later and may move f_r by 0.1 MHz).
   2. two patches, E plane (patch 2 displaced along x) and H plane (along
-     y), centre separations of 0.6, 0.9, 1.2 and 1.5 λ_r (λ_r = c/f_r in
-     free space, rounded to 0.1 mm).  Port 1 is excited, port 2 is
+     y), at the centre separations of PAIRS (λ_r = c/f_r in free space,
+     rounded to 0.1 mm): the rectangles 0.6, 0.9, 1.2 and 1.5 λ_r in both
+     planes and 2 and 3 λ_r in the E plane, the square 0.6, 0.9 and 1.2
+     λ_r, the disc 0.6 and 0.9 λ_r.  Port 1 is excited, port 2 is
      terminated in its 50 Ω.  The two patches are identical, so S22 = S11
      and S12 = S21 are used (exact by the mirror symmetry of the H plane
      pair and by reciprocity; for the E plane the feeds are not mirror
      images, and --check-symmetry runs the second excitation of the
-     closest E-plane pair to show how well S22 = S11 holds).
+     closest E-plane pair of each rectangle to show how well S22 = S11
+     holds).
 
 At f_r:  |S21| in dB, and from Y = Y0 (I - S)(I + S)^-1 (Y0 = 1/50 S)
 the coupling with each port terminated in the conjugate of its own self
@@ -56,13 +73,17 @@ admittance, the figure the programs list:
     coupling_dB = 10 log10(4 G11 G22 |Y21|^2 /
                            |(Y11 + Y11*)(Y22 + Y22*) - Y12 Y21|^2),  G = Re Y.
 
-Output: validation/openems_patches.csv (or --out DIR), one row per
-two-patch run: substrate, eps_r, thickness_mm, width_mm, length_mm,
-feed_offset_mm, f_r_ghz, plane, separation_mm, separation_lambda, s11_db,
-s21_db, coupling_db, y11_re, y11_im, y21_re, y21_im (siemens, at the
-feeds), cells, timesteps (FDTD steps to the end criterion), end_db (energy
-at the end, dB), seconds.  The single-patch results go to
-openems_single.csv.
+Output (in --out, default validation/): openems_patches.csv (the
+rectangles), openems_square.csv and openems_disc.csv, one row per
+two-patch run: substrate, eps_r, thickness_mm, width_mm and length_mm (a
+disc: radius_mm), feed_offset_mm, f_r_ghz, plane, separation_mm,
+separation_lambda, s11_db, s21_db, coupling_db, y11_re, y11_im, y21_re,
+y21_im (siemens, at the feeds), cells, timesteps (FDTD steps to the end
+criterion), end_db (energy at the end, dB), seconds.  The single-patch
+results go to openems_single.csv (openems_disc_single.csv for the disc).
+Each table is written by merging: the rows of the runs made replace those
+of the same patch, plane and separation, and the others stay, so that
+--only, --plane and --separations add a few runs to a table.
 
 --study runs the air patch and its E-plane pair at 0.9 λ again with a
 finer mesh (0.7 mm, 6 cells across the substrate), with a 45 mm margin,
@@ -72,8 +93,10 @@ Every run writes only into its own folder under --work (default
 /tmp/mc-validation-openems); the results of a finished run are kept there
 (result.json) and reused, so an interrupted sweep goes on where it
 stopped (--fresh starts again).  Uses at most --threads threads (6).
-About 1 to 4 min per run on 6 threads of a shared machine, 20 runs
-(28 with --check-symmetry and --study): one to one and a half hours.
+About 1 to 4 min per run on 6 threads of a shared machine: the 20 runs
+of the rectangles at 0.6 to 1.5 λ (28 with --check-symmetry and --study)
+an hour to an hour and a half; the square, the disc and the far E plane
+another 19 runs, about an hour on two processes of 3 threads each.
 
 Needs: openems, python3-openems, python3-numpy (Debian).  This openEMS
 build's Python code still uses np.float, which numpy 1.24 removed, so
@@ -453,6 +476,7 @@ def main(argv=None):
     if not args.work.startswith("/tmp/"):
         ap.error("--work must be a folder under /tmp")
     os.makedirs(args.work, exist_ok=True)
+    os.makedirs(args.out, exist_ok=True)
 
     # A patch already in the single tables keeps the resonance it has there,
     # so that rows added later share the λ_r of the rows before them (the
