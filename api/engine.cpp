@@ -325,7 +325,22 @@ patch::Y2x2 linear_two_port(cplx y21, float G_self) {
   return {G, y21, y21, G};
 }
 
+// A row with numbers that single precision could not reach gets the note.
+void note_if_not_finite(PatchRow& row) {
+  if (!(std::isfinite(row.coupling) && std::isfinite(row.normalized.real()) &&
+        std::isfinite(row.normalized.imag()))) {
+    row.note = Note::COUPLING_NOT_FINITE;
+  }
+}
+
 }  // namespace
+
+PatchRow polarized_row(const PatchLine& s, const patch::ModeMutuals& M) {
+  PatchRow row;
+  reduce(patch::polarized_two_port(M, s.G, s.p), s.G, row);
+  note_if_not_finite(row);
+  return row;
+}
 
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
   const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
@@ -336,15 +351,9 @@ PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
     row.note = Note::TOUCHING;
     return row;
   }
-  if (s.p == 0.0f) {
-    reduce(linear_two_port(m.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p), s.G), s.G, row);
-  } else {
-    reduce(patch::polarized_two_port(m.modes(s.cm, s.G, s.f, x, y, s.Nint), s.G, s.p), s.G, row);
-  }
-  if (!(std::isfinite(row.coupling) && std::isfinite(row.normalized.real()) &&
-        std::isfinite(row.normalized.imag()))) {
-    row.note = Note::COUPLING_NOT_FINITE;
-  }
+  if (s.p != 0.0f) return polarized_row(s, m.modes(s.cm, s.G, s.f, x, y, s.Nint));
+  reduce(linear_two_port(m.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p), s.G), s.G, row);
+  note_if_not_finite(row);
   return row;
 }
 

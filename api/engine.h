@@ -159,6 +159,11 @@ struct PatchRow {
 // The row at the centre distance d (cm) along the line.
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d);
 
+// The row of a polarization s.p /= 0 whose modes have the mutual
+// admittances M (PatchModel::modes) at that separation: what patch_row
+// gives there, the modes already formed.
+PatchRow polarized_row(const PatchLine& s, const patch::ModeMutuals& M);
+
 // How far (dB) the coupling of a row with a result lies from the converged
 // value of the model at the same distance: what the sampled rule with
 // s.Nint points misses there.

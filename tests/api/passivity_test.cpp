@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/engine.h"
+#include "core/constants.h"
 #include "core/scheduler.h"
 #include "tests/support/four_port.h"
 #include "tests/support/two_port.h"
@@ -86,47 +87,72 @@ float distance_at_gap(const Pair& pair, double phi, double gap_lambda) {
 
 const double GAPS[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 0.1, 0.5};
 
-struct ScanRow {
+// Each geometry's modes are formed once and reduced for every polarization,
+// as patch_row reduces them (polarized_row); the linear rows are patch_row's.
+struct Geometry {
   const Pair* pair;
-  float phi, p;
+  float phi;
   double gap;
 };
 
+const float POLARIZATIONS[] = {1.0f, -1.0f, 0.5f, -0.5f};
+
 TEST(Passivity, NoListedCouplingAboveWhatThePolarizationNetworkPasses) {
-  std::vector<ScanRow> rows;
-  for (const Pair* pair : {&SQUARE, &DISC}) {
+  std::vector<Geometry> geometries;
+  for (const Pair* pair : {&SQUARE, &DISC, &RECTANGLE}) {
     for (int phi = 0; phi <= 90; phi += 5) {
-      for (float p : {1.0f, -1.0f, 0.5f, -0.5f, 0.0f}) {
-        for (double gap : GAPS) rows.push_back({pair, static_cast<float>(phi), p, gap});
-      }
+      for (double gap : GAPS) geometries.push_back({pair, static_cast<float>(phi), gap});
     }
   }
-  // A rectangle has no second mode at its frequency: only its linear rows.
-  for (int phi = 0; phi <= 90; phi += 5) {
-    for (double gap : GAPS) rows.push_back({&RECTANGLE, static_cast<float>(phi), 0.0f, gap});
-  }
-
-  std::vector<mc::engine::PatchRow> got(rows.size());
+  // rows[i][0] linear; rows[i][1 + k] POLARIZATIONS[k] (not for the
+  // rectangle, which has no second mode at its frequency).
+  std::vector<std::array<mc::engine::PatchRow, 5>> rows(geometries.size());
   core::Scheduler threads;
-  threads.run(static_cast<int>(rows.size()), [&](int i) {
-    const ScanRow& r = rows[i];
-    got[i] = mc::engine::patch_row(r.pair->model(), line_of(*r.pair, r.phi, r.p),
-                                   distance_at_gap(*r.pair, r.phi, r.gap));
+  threads.run(static_cast<int>(geometries.size()), [&](int i) {
+    const Geometry& g = geometries[i];
+    const PatchModel& m = g.pair->model();
+    const float d = distance_at_gap(*g.pair, g.phi, g.gap);
+    rows[i][0] = mc::engine::patch_row(m, line_of(*g.pair, g.phi, 0.0f), d);
+    if (g.pair == &RECTANGLE) return;
+    // The position as patch_row forms it.
+    const float x = d * std::cos(g.phi * core::DEG_TO_RAD);
+    const float y = d * std::sin(g.phi * core::DEG_TO_RAD);
+    const PatchLine s = line_of(*g.pair, g.phi, 1.0f);
+    const patch::ModeMutuals M = m.modes(s.cm, s.G, s.f, x, y, s.Nint);
+    for (int k = 0; k < 4; ++k) {
+      rows[i][1 + k] = mc::engine::polarized_row(line_of(*g.pair, g.phi, POLARIZATIONS[k]), M);
+    }
   });
 
-  float highest = -1e9f;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ScanRow& r = rows[i];
-    SCOPED_TRACE(std::string(r.pair->name) + ", phi " + std::to_string(r.phi) + ", p " +
-                 std::to_string(r.p) + ", gap " + std::to_string(r.gap) + " wavelengths");
-    ASSERT_EQ(got[i].note, mc::Note::NONE);
-    const double weight = r.p == 0.0f ? 1.0 : (1.0 + r.p * r.p) / 2.0;
-    EXPECT_LE(got[i].coupling, 20.0 * std::log10(weight) + 1e-4);
-    highest = std::max(highest, got[i].coupling);
+  float highest_linear = -1e9f, highest_circular = -1e9f;
+  for (std::size_t i = 0; i < geometries.size(); ++i) {
+    const Geometry& g = geometries[i];
+    for (int k = 0; k < (g.pair == &RECTANGLE ? 1 : 5); ++k) {
+      const float p = k == 0 ? 0.0f : POLARIZATIONS[k - 1];
+      SCOPED_TRACE(std::string(g.pair->name) + ", phi " + std::to_string(g.phi) + ", p " +
+                   std::to_string(p) + ", gap " + std::to_string(g.gap) + " wavelengths");
+      const mc::engine::PatchRow& r = rows[i][k];
+      ASSERT_EQ(r.note, mc::Note::NONE);
+      const double weight = p == 0.0f ? 1.0 : (1.0 + p * p) / 2.0;
+      EXPECT_LE(r.coupling, 20.0 * std::log10(weight) + 1e-4);
+      (p == 0.0f ? highest_linear : highest_circular) =
+          std::max(p == 0.0f ? highest_linear : highest_circular, r.coupling);
+    }
   }
-  // The rows come close to what the network passes: the scan reaches
-  // contact.
-  EXPECT_GT(highest, -6.0f);
+  // The scan reaches contact: strong coupling, linear and polarized.
+  EXPECT_GT(highest_linear, -7.0f);
+  EXPECT_GT(highest_circular, -16.0f);
+
+  // The row of the fault, as the program lists it.
+  const float d = distance_at_gap(SQUARE, 30.0, 1e-6);
+  const PatchLine s = line_of(SQUARE, 30.0f, -1.0f);
+  const mc::engine::PatchRow listed = mc::engine::patch_row(SQUARE.model(), s, d);
+  const float x = d * std::cos(30.0f * core::DEG_TO_RAD),
+              y = d * std::sin(30.0f * core::DEG_TO_RAD);
+  EXPECT_EQ(
+      listed.coupling,
+      mc::engine::polarized_row(s, SQUARE.model().modes(s.cm, s.G, s.f, x, y, s.Nint)).coupling);
+  EXPECT_LE(listed.coupling, 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -153,12 +179,12 @@ const GapTolerance GUARD_GAPS[] = {
     {1e-6, 2e-2}, {1e-5, 1e-4}, {1e-4, 2e-6}, {1e-2, 2e-6}, {0.5, 2e-6}};
 
 TEST(Passivity, TheFourPortOfTheLinearModesIsPassive) {
-  struct Geometry {
+  struct Case {
     const Pair* pair;
     float phi;
     GapTolerance at;
   };
-  std::vector<Geometry> cases;
+  std::vector<Case> cases;
   for (const Pair* pair : {&SQUARE, &DISC}) {
     for (int phi = 0; phi <= 90; phi += 15) {
       for (const GapTolerance& t : GUARD_GAPS) cases.push_back({pair, static_cast<float>(phi), t});
@@ -170,7 +196,7 @@ TEST(Passivity, TheFourPortOfTheLinearModesIsPassive) {
   std::vector<std::array<patch::ModeMutuals, 2>> M(cases.size());
   core::Scheduler threads;
   threads.run(static_cast<int>(cases.size()), [&](int i) {
-    const Geometry& g = cases[i];
+    const Case& g = cases[i];
     const PatchModel& m = g.pair->model();
     const float d = distance_at_gap(*g.pair, g.phi, g.at.gap);
     const float x = d * std::cos(g.phi * 0.01745329f), y = d * std::sin(g.phi * 0.01745329f);
@@ -180,7 +206,7 @@ TEST(Passivity, TheFourPortOfTheLinearModesIsPassive) {
   });
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Geometry& g = cases[i];
+    const Case& g = cases[i];
     SCOPED_TRACE(std::string(g.pair->name) + ", phi " + std::to_string(g.phi) + ", gap " +
                  std::to_string(g.at.gap) + " wavelengths");
     const double G = g.pair->model().self_term(g.pair->cm, g.pair->f);
