@@ -303,21 +303,34 @@ TEST(Passivity, OneSenseOnALineIsTheOtherOnItsMirrorImage) {
       {&DISC, 30.0f, 0.25},   {&DISC, 50.0f, 1e-4},   {&DISC, 75.0f, 2.0},   {&SQUARE, 0.0f, 0.1},
       {&SQUARE, 45.0f, 0.1},  {&SQUARE, 90.0f, 1e-4}, {&DISC, 0.0f, 0.1},    {&DISC, 90.0f, 1e-3},
   };
+  constexpr int N = sizeof cases / sizeof cases[0];
   constexpr float TOL_DB = 1e-3f;
-  for (const Case& c : cases) {
+  // The modes on the line phi and on its mirror image -phi.
+  std::array<std::array<patch::ModeMutuals, 2>, N> M;
+  core::Scheduler threads;
+  threads.run(2 * N, [&](int i) {
+    const Case& c = cases[i / 2];
+    const float phi = i % 2 == 0 ? c.phi : -c.phi;
+    const float d = distance_at_gap(*c.pair, c.phi, c.gap);
+    const float x = d * std::cos(phi * core::DEG_TO_RAD), y = d * std::sin(phi * core::DEG_TO_RAD);
+    const PatchLine s = line_of(*c.pair, phi, 1.0f);
+    M[i / 2][i % 2] = c.pair->model().modes(s.cm, s.G, s.f, x, y, s.Nint);
+  });
+  for (int i = 0; i < N; ++i) {
+    const Case& c = cases[i];
+    auto coupling = [&](float phi, float p) {
+      return mc::engine::polarized_row(line_of(*c.pair, phi, p), M[i][phi == c.phi ? 0 : 1])
+          .coupling;
+    };
     for (float p : {1.0f, 0.5f}) {
       SCOPED_TRACE(std::string(c.pair->name) + ", phi " + std::to_string(c.phi) + ", gap " +
                    std::to_string(c.gap) + ", p " + std::to_string(p));
-      const PatchModel& m = c.pair->model();
-      const float d = distance_at_gap(*c.pair, c.phi, c.gap);
-      const float here = mc::engine::patch_row(m, line_of(*c.pair, c.phi, p), d).coupling;
-      const float mirrored = mc::engine::patch_row(m, line_of(*c.pair, -c.phi, -p), d).coupling;
-      EXPECT_NEAR(here, mirrored, TOL_DB);
+      const float here = coupling(c.phi, p);
+      EXPECT_NEAR(here, coupling(-c.phi, -p), TOL_DB);
       const bool mirror_line =
           c.phi == 0.0f || c.phi == 90.0f || (c.pair == &SQUARE && c.phi == 45.0f);
       if (mirror_line && p == 1.0f) {
-        EXPECT_NEAR(here, mc::engine::patch_row(m, line_of(*c.pair, c.phi, -p), d).coupling,
-                    TOL_DB);
+        EXPECT_NEAR(here, coupling(c.phi, -p), TOL_DB);
       }
     }
   }
