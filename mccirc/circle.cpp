@@ -134,8 +134,6 @@ void rim_field_fast(const SourceRim& rim, const RVec& P, CVec& H) {
   for (int i = 0; i < 3; ++i) H[i] = -rim.scale * W[i];
 }
 
-// The reaction of the field of disc 1 (given by field(P, H)) on the rim
-// current of disc 2.
 // Disc 2 as the reactions walk it: its radius in metres, the rim step and
 // the scale sqrt(1 / G) of the currents.
 struct ObservedRim {
@@ -153,6 +151,8 @@ ObservedRim observed_rim(float a1cm, float a2cm, float f, int Nint) {
   return o;
 }
 
+// The reaction of the field of disc 1 (given by field(P, H)) on the rim
+// current of disc 2.
 template <class Field>
 cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float p, Field&& field) {
   const auto [a2, h, s] = observed_rim(a1cm, a2cm, f, Nint);

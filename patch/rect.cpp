@@ -197,8 +197,6 @@ void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
   for (int i = 0; i < 3; ++i) H[i] = -(e.factor * W[i]);
 }
 
-// The reaction of the field of patch 1 (given by field(P, H)) on the current
-// of patch 2, edge by edge of patch 2.
 // Patch 2 as the reactions walk it: its size in metres, the steps of its
 // edges, its offset and the scale 1 / sqrt(G) of the currents.
 struct ObservedPatch {
@@ -217,6 +215,8 @@ ObservedPatch observed_patch(float G, float L2, float W2, float x, float y, int 
   return o;
 }
 
+// The reaction of the field of patch 1 (given by field(P, H)) on the current
+// of patch 2, edge by edge of patch 2.
 template <class Field>
 cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p, Field&& field) {
   const auto [a2, b2, h13, h24, s, dx, dy] = observed_patch(G, L2, W2, x, y, Nint);
