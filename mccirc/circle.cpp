@@ -196,6 +196,8 @@ patch::ModeMutuals mode_reactions(const SourceRim (&src)[2], float a1cm, float a
   return M;
 }
 
+// The converged mutual admittances of the modes of disc 2 (radius a2 m, at
+// (cx, cy)) in the fields of those of disc 1 (radius a1 m, at the origin).
 patch::ModeMutuals converged_modes(double a1, double a2, double cx, double cy, float f) {
   patch::ModeMutuals M{};
   for (int o = 0; o < 2; ++o) {

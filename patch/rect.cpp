@@ -275,7 +275,8 @@ ModeMutuals mode_reactions(const PerimeterSource (&src)[2], float G, float L2, f
   return sum;
 }
 
-// The reactions of the modes of two outlines on the field of each other.
+// The converged mutual admittances of the modes of patch 2 (a2 x b2 m, at
+// (dx, dy)) in the fields of those of patch 1 (a1 x b1 m, at the origin).
 ModeMutuals converged_modes(double a1, double b1, double a2, double b2, double dx, double dy,
                             float f) {
   ModeMutuals M{};

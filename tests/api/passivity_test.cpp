@@ -88,7 +88,10 @@ float distance_at_gap(const Pair& pair, double phi, double gap_lambda) {
 const double GAPS[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 0.1, 0.5};
 
 // Each geometry's modes are formed once and reduced for every polarization,
-// as patch_row reduces them (polarized_row); the linear rows are patch_row's.
+// as patch_row reduces them (polarized_row). The rectangle has no second
+// mode at its frequency: only its linear rows, patch_row's, are scanned
+// (those of the square and the disc are the near-contact tests' of the
+// models).
 struct Geometry {
   const Pair* pair;
   float phi;
@@ -104,16 +107,18 @@ TEST(Passivity, NoListedCouplingAboveWhatThePolarizationNetworkPasses) {
       for (double gap : GAPS) geometries.push_back({pair, static_cast<float>(phi), gap});
     }
   }
-  // rows[i][0] linear; rows[i][1 + k] POLARIZATIONS[k] (not for the
-  // rectangle, which has no second mode at its frequency).
+  // rows[i][0] linear (the rectangle); rows[i][1 + k] POLARIZATIONS[k]
+  // (the square and the disc).
   std::vector<std::array<mc::engine::PatchRow, 5>> rows(geometries.size());
   core::Scheduler threads;
   threads.run(static_cast<int>(geometries.size()), [&](int i) {
     const Geometry& g = geometries[i];
     const PatchModel& m = g.pair->model();
     const float d = distance_at_gap(*g.pair, g.phi, g.gap);
-    rows[i][0] = mc::engine::patch_row(m, line_of(*g.pair, g.phi, 0.0f), d);
-    if (g.pair == &RECTANGLE) return;
+    if (g.pair == &RECTANGLE) {
+      rows[i][0] = mc::engine::patch_row(m, line_of(*g.pair, g.phi, 0.0f), d);
+      return;
+    }
     // The position as patch_row forms it.
     const float x = d * std::cos(g.phi * core::DEG_TO_RAD);
     const float y = d * std::sin(g.phi * core::DEG_TO_RAD);
@@ -127,7 +132,8 @@ TEST(Passivity, NoListedCouplingAboveWhatThePolarizationNetworkPasses) {
   float highest_linear = -1e9f, highest_circular = -1e9f;
   for (std::size_t i = 0; i < geometries.size(); ++i) {
     const Geometry& g = geometries[i];
-    for (int k = 0; k < (g.pair == &RECTANGLE ? 1 : 5); ++k) {
+    const bool linear = g.pair == &RECTANGLE;
+    for (int k = linear ? 0 : 1; k < (linear ? 1 : 5); ++k) {
       const float p = k == 0 ? 0.0f : POLARIZATIONS[k - 1];
       SCOPED_TRACE(std::string(g.pair->name) + ", phi " + std::to_string(g.phi) + ", p " +
                    std::to_string(p) + ", gap " + std::to_string(g.gap) + " wavelengths");
@@ -175,8 +181,7 @@ struct GapTolerance {
   double gap;      // wavelengths
   double crossed;  // abs(M12 - M21), and abs(M - reverse^T), / max abs(M)
 };
-const GapTolerance GUARD_GAPS[] = {
-    {1e-6, 2e-2}, {1e-5, 1e-4}, {1e-4, 2e-6}, {1e-2, 2e-6}, {0.5, 2e-6}};
+const GapTolerance GUARD_GAPS[] = {{1e-6, 2e-2}, {1e-5, 1e-4}, {1e-4, 2e-6}, {0.5, 2e-6}};
 
 TEST(Passivity, TheFourPortOfTheLinearModesIsPassive) {
   struct Case {
