@@ -242,6 +242,10 @@ void run_patch_program(const Element& e, core::Scheduler& threads) {
   for (;;) {
     bool list = false;
     const int N = ask_radial_line(session, list);
+    if (e.polarization_warning) {
+      const std::string warning = e.polarization_warning(session.s.cm, session.s.p);
+      if (!warning.empty()) dialog::warning(warning);
+    }
     csv_sweep(session.s, session.unit->label);
     sweep_rows(e, session, N, list, threads, sweep);
     plot_offers(sweep);
