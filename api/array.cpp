@@ -50,6 +50,13 @@ std::string number(double v) {
   return std::string(buf, r.ptr);
 }
 
+// Seven digits, for the texts that describe a layout.
+std::string short_number(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  return std::string(buf, r.ptr);
+}
+
 // A value that must be finite, for the positions and spacings.
 void finite(const std::string& what, double v) {
   if (!std::isfinite(v)) refuse(what, "it must be a finite number (got " + number(v) + ")");
@@ -232,6 +239,15 @@ std::vector<std::shared_ptr<const Pair::State>> pairs_of(const Element& e,
   return pairs;
 }
 
+// A layout whose elements touch is refused, naming the two.
+void apart(const array::Element& e, const array::Layout& l) {
+  try {
+    array::check_apart(e, l);
+  } catch (const array::LayoutError& err) {
+    throw LayoutError(err.m, err.n, err.what());
+  }
+}
+
 // Every distinct height of the layout checked once.
 void check_heights(const Pair::State& s, const std::vector<Position>& p) {
   std::map<double, int> seen;
@@ -267,10 +283,10 @@ Array::Array(const Element& e, const Grid& g) {
   for (const array::Position& p : s->layout.positions()) s->positions.push_back({p.x, p.y, p.z});
   if (pair.e.heights()) check_heights(pair, s->positions);
   s->layout_text = "grid " + std::to_string(g.nx) + " x " + std::to_string(g.ny) + ", dx " +
-                   number(g.dx_m) + " m, dy " + number(g.dy_m) + " m, row offset " +
-                   number(g.row_offset_m) + " m";
-  if (pair.e.heights()) s->layout_text += ", height " + number(z) + " m";
-  array::check_apart(pair.e, s->layout);
+                   short_number(g.dx_m) + " m, dy " + short_number(g.dy_m) + " m, row offset " +
+                   short_number(g.row_offset_m) + " m";
+  if (pair.e.heights()) s->layout_text += ", height " + short_number(z) + " m";
+  apart(pair.e, s->layout);
   state_ = std::move(s);
 }
 
@@ -328,7 +344,7 @@ Array::Array(const Element& e, std::vector<Position> positions,
   if (pair.e.heights()) check_heights(pair, s->positions);
   s->layout = array::Layout::list(std::move(p), orientation * std::numbers::pi / 180.0);
   s->layout_text = std::to_string(N) + " positions, orientation " + number(orientation) + " deg";
-  array::check_apart(pair.e, s->layout);
+  apart(pair.e, s->layout);
   state_ = std::move(s);
 }
 
@@ -367,24 +383,41 @@ std::string Array::element_text() const {
       state_->element);
 }
 
-std::vector<complex> Array::matrix(std::size_t frequency, int threads,
-                                   const std::function<void()>& advance) const {
-  check_threads(threads);
-  const Pair::State& pair = *state_->pairs.at(frequency);
-  core::Scheduler scheduler(threads);
-  const int N = size();
+namespace {
+
+std::vector<complex> checked_self_terms(const Pair::State& pair,
+                                        const std::vector<Position>& positions,
+                                        core::Scheduler& scheduler) {
+  const int N = static_cast<int>(positions.size());
+  std::vector<float> h(N);
+  for (int m = 0; m < N; ++m) h[m] = pair.e.model_length(positions[m].z_m);
+  std::vector<complex> self(N);
+  pair.e.self_terms(h.data(), N, self.data(), scheduler);
   if (pair.e.impedance()) {
-    // The coupling needs a positive, finite self resistance: checked before
-    // the pairs are computed.
-    std::vector<float> h(N);
-    for (int m = 0; m < N; ++m) h[m] = pair.e.model_length(state_->positions[m].z_m);
-    std::vector<complex> self(N);
-    pair.e.self_terms(h.data(), N, self.data(), scheduler);
+    // The coupling needs a positive, finite self resistance.
     for (int m = 0; m < N; ++m) {
       const std::string problem = engine::vee_self_problem(m + 1, self[m]);
       if (!problem.empty()) throw std::invalid_argument(problem);
     }
   }
+  return self;
+}
+
+}  // namespace
+
+std::vector<complex> Array::self_terms(std::size_t frequency, int threads) const {
+  check_threads(threads);
+  core::Scheduler scheduler(threads);
+  return checked_self_terms(*state_->pairs.at(frequency), state_->positions, scheduler);
+}
+
+std::vector<complex> Array::matrix(std::size_t frequency, int threads,
+                                   const std::function<void()>& advance) const {
+  check_threads(threads);
+  const Pair::State& pair = *state_->pairs.at(frequency);
+  core::Scheduler scheduler(threads);
+  // Checked before the pairs are computed.
+  checked_self_terms(pair, state_->positions, scheduler);
   try {
     return array::fill(pair.e, state_->layout, scheduler, advance);
   } catch (const array::FillError& e) {
@@ -438,9 +471,9 @@ std::vector<std::complex<double>> Array::s(std::span<const complex> matrix, cons
   return array::s_parameters(matrix, N, impedance(), R, threads);
 }
 
-void Array::write_touchstone(const std::string& path, char parameter, double z0_ohm,
-                             const std::vector<std::vector<complex>>& matrices,
-                             const std::vector<std::string>& comments, int threads) const {
+std::string Array::touchstone(char parameter, double z0_ohm,
+                              const std::vector<std::vector<complex>>& matrices,
+                              const std::vector<std::string>& comments, int threads) const {
   const char own = impedance() ? 'Z' : 'Y';
   if (parameter != 'S' && parameter != own) {
     refuse("parameter",
@@ -465,13 +498,29 @@ void Array::write_touchstone(const std::string& path, char parameter, double z0_
   all.push_back("layout: " + layout_text() + "; port m is element m");
   if (parameter != 'S') all.push_back(std::string(1, parameter) + " normalised to R");
   all.push_back(std::string("mutual coupling suite ") + suite_version());
-  mc::write_touchstone(path, parameter, z0_ohm, frequencies_ghz(), data, all);
+  return mc::touchstone(parameter, z0_ohm, frequencies_ghz(), data, all);
 }
 
-void write_touchstone(const std::string& path, char parameter, double z0_ohm,
-                      const std::vector<double>& frequencies_ghz,
-                      const std::vector<std::vector<std::complex<double>>>& data,
-                      const std::vector<std::string>& comments) {
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write the Touchstone file '" + path + "'");
+}
+
+}  // namespace
+
+void Array::write_touchstone(const std::string& path, char parameter, double z0_ohm,
+                             const std::vector<std::vector<complex>>& matrices,
+                             const std::vector<std::string>& comments, int threads) const {
+  write_text(path, touchstone(parameter, z0_ohm, matrices, comments, threads));
+}
+
+std::string touchstone(char parameter, double z0_ohm, const std::vector<double>& frequencies_ghz,
+                       const std::vector<std::vector<std::complex<double>>>& data,
+                       const std::vector<std::string>& comments) {
   array::Touchstone t;
   t.parameter = parameter;
   t.resistance = z0_ohm;
@@ -484,10 +533,14 @@ void write_touchstone(const std::string& path, char parameter, double z0_ohm,
   }
   std::ostringstream text;
   array::write_touchstone(text, t);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text.str();
-  out.close();
-  if (!out) throw std::runtime_error("cannot write the Touchstone file '" + path + "'");
+  return text.str();
+}
+
+void write_touchstone(const std::string& path, char parameter, double z0_ohm,
+                      const std::vector<double>& frequencies_ghz,
+                      const std::vector<std::vector<std::complex<double>>>& data,
+                      const std::vector<std::string>& comments) {
+  write_text(path, touchstone(parameter, z0_ohm, frequencies_ghz, data, comments));
 }
 
 }  // namespace mc

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -145,6 +146,10 @@ class Array {
   std::string element_text() const;
   std::string layout_text() const;
 
+  // The self term of each element at frequency number `frequency` (each
+  // distinct height computed once); std::invalid_argument when one cannot
+  // be used (a dipole's self resistance must be positive and finite).
+  std::vector<complex> self_terms(std::size_t frequency = 0, int threads = 0) const;
   // The N x N matrix at frequency number `frequency`, row-major, ohm or S.
   // `advance` is called from any thread for each piece of work done, of
   // work_pieces().
@@ -160,11 +165,15 @@ class Array {
   std::vector<std::complex<double>> s(std::span<const complex> matrix, const Reference& ref,
                                       int threads = 0) const;
 
-  // A Touchstone version 1.1 file of `parameter` ('S', 'Z' or 'Y') at every
-  // frequency, from matrices[k] at frequencies_ghz()[k], referred to z0_ohm
-  // (Z and Y normalised to it). The comments name the element, the layout
-  // and the suite's version, after those given. The text is made whole
-  // before the file is opened; std::runtime_error when it cannot be written.
+  // The text of a Touchstone version 1.1 file of `parameter` ('S', or the
+  // array's own 'Z' or 'Y') at every frequency, from matrices[k] at
+  // frequencies_ghz()[k], referred to z0_ohm (Z and Y normalised to it).
+  // Its comments name the element, the layout and the suite's version,
+  // after those given.
+  std::string touchstone(char parameter, double z0_ohm,
+                         const std::vector<std::vector<complex>>& matrices,
+                         const std::vector<std::string>& comments = {}, int threads = 0) const;
+  // That text into a file (std::runtime_error when it cannot be written).
   void write_touchstone(const std::string& path, char parameter, double z0_ohm,
                         const std::vector<std::vector<complex>>& matrices,
                         const std::vector<std::string>& comments = {}, int threads = 0) const;
@@ -174,9 +183,20 @@ class Array {
   std::shared_ptr<const State> state_;
 };
 
-// Any network data as a Touchstone version 1.1 file: data[k] is the
+// Two elements of a layout that touch or overlap, numbered from 0; the
+// message names both and their positions.
+class LayoutError : public std::invalid_argument {
+ public:
+  LayoutError(int m, int n, const std::string& what) : std::invalid_argument(what), m(m), n(n) {}
+  int m, n;
+};
+
+// Any network data as a Touchstone version 1.1 text: data[k] is the
 // ports x ports matrix (row-major, entry m * ports + n is N(m+1)(n+1)) at
-// frequencies_ghz[k], in ohm or S for Z or Y.
+// frequencies_ghz[k], in ohm or S for Z or Y; and that text into a file.
+std::string touchstone(char parameter, double z0_ohm, const std::vector<double>& frequencies_ghz,
+                       const std::vector<std::vector<std::complex<double>>>& data,
+                       const std::vector<std::string>& comments = {});
 void write_touchstone(const std::string& path, char parameter, double z0_ohm,
                       const std::vector<double>& frequencies_ghz,
                       const std::vector<std::vector<std::complex<double>>>& data,
