@@ -66,7 +66,10 @@ void write_touchstone(std::ostream& out, const Touchstone& t) {
       t.parameter == 'Z' ? 1.0 / t.resistance : (t.parameter == 'Y' ? t.resistance : 1.0);
   std::string text;
   for (const std::string& c : t.comments) text += "! " + ascii(c) + END;
-  text += std::string("# GHz ") + t.parameter + " RI R " + number(t.resistance) + END;
+  // R as plainly as it reads back: "R 50".
+  char r[32];
+  const auto end = std::to_chars(r, r + sizeof r, t.resistance).ptr;
+  text += std::string("# GHz ") + t.parameter + " RI R " + std::string(r, end) + END;
   auto pair = [&](std::complex<double> v) {
     std::string p(1, ' ');
     p += number(scale * v.real());

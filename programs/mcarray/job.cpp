@@ -48,12 +48,21 @@ std::string absolute(const std::string& name) {
   return ec ? name : p.string();
 }
 
+// A problem found, kept with its file and line so that the report can
+// list each file's problems in the order of its lines.
+struct Found {
+  std::string file;
+  int line = 0;
+  std::string text;
+};
+
 struct Ctx {
   std::string file;
-  std::vector<std::string>& problems;
+  std::vector<Found>& found;
   void add(int line, const std::string& key, const std::string& what, const std::string& allowed) {
-    problems.push_back(problem(file, line, key, what, allowed));
+    found.push_back({file, line, problem(file, line, key, what, allowed)});
   }
+  std::size_t count() const { return found.size(); }
 };
 
 // One table of the file: its values by key, each key remembered as asked
@@ -190,7 +199,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
     if (type) t.bad("type", "\"" + *type + "\" is not an element", TYPES);
     return;
   }
-  const std::size_t before = c.problems.size();
+  const std::size_t before = c.count();
   auto length = [&](const char* k, const std::string& what) {
     const std::string allowed = what + " " + POSITIVE_M;
     const std::optional<double> v = t.number(k, allowed, true);
@@ -252,7 +261,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
       if (!p.empty()) t.bad("mutual_points", p, points_allowed(1, most / 2, "over ground"));
     }
     ground = e.ground;
-    if (e.frequencies_ghz.size() == 1 && c.problems.size() == before)
+    if (e.frequencies_ghz.size() == 1 && c.count() == before)
       wavelength = core::C_M / e.frequencies_ghz[0];
     job.element = e;
     t.unknown(
@@ -279,7 +288,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
         "one frequency in GHz, greater than 0 (a patch is a model of "
         "one frequency)";
     const std::optional<double> f = t.number("frequency_ghz", f_allowed, true);
-    if (f && c.problems.size() == before) {
+    if (f && c.count() == before) {
       std::string p = dialog::positive(static_cast<float>(*f));
       const mc::engine::Sizes cm{static_cast<float>(size[0] * 100.0),
                                  static_cast<float>(size[1] * 100.0)};
@@ -303,7 +312,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
     } else {
       job.element = mc::DiscElement{size[0], fv, n, p};
     }
-    if (f && c.problems.size() == before) wavelength = core::C_M / *f;
+    if (f && c.count() == before) wavelength = core::C_M / *f;
     t.unknown("in [element] of type \"" + *type + "\": type, " + keys +
               ", frequency_ghz, points, polarization");
   }
@@ -316,12 +325,16 @@ const char* const LAYOUT_KEYS =
     "in [layout]: nx, ny, dx_m or dx_wavelengths, dy_m or dy_wavelengths, row_offset_m or "
     "row_offset_wavelengths, height_m or height_wavelengths; or positions_csv";
 
-// A length in metres or in wavelengths.
+// A length in metres or in wavelengths; with `positive`, greater than 0.
 std::optional<double> distance(Table& t, const std::string& base, const std::string& allowed,
-                               bool required, double wavelength) {
+                               bool required, double wavelength, bool positive = false) {
   const std::string m = base + "_m", w = base + "_wavelengths";
   bool in_wavelengths = false;
   std::optional<double> v = t.either(m.c_str(), w.c_str(), allowed, required, in_wavelengths);
+  if (v && positive && !(*v > 0.0)) {
+    t.bad((in_wavelengths ? w : m).c_str(), number(*v) + " is not greater than 0", allowed);
+    return std::nullopt;
+  }
   if (v && in_wavelengths) {
     if (wavelength < 0.0) {
       t.bad(w.c_str(), "a length in wavelengths needs one frequency of the element",
@@ -335,13 +348,19 @@ std::optional<double> distance(Table& t, const std::string& base, const std::str
   return v;
 }
 
+// Without blanks and tabs at either end.
+std::string trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> cells;
   std::size_t at = 0;
   for (;;) {
     const std::size_t comma = line.find(',', at);
-    std::string cell =
-        io::trimmed(line.substr(at, comma == std::string::npos ? comma : comma - at));
+    std::string cell = trim(line.substr(at, comma == std::string::npos ? comma : comma - at));
     cells.push_back(cell);
     if (comma == std::string::npos) break;
     at = comma + 1;
@@ -354,7 +373,7 @@ std::vector<std::string> split(const std::string& line) {
 // and lines starting with '#' are passed over.
 void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& shown, Job& job,
                     bool vee, bool ground) {
-  Ctx c{shown, toml_ctx.problems};
+  Ctx c{shown, toml_ctx.found};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     c.add(0, "positions_csv", std::string("cannot be read: ") + std::strerror(errno),
@@ -365,7 +384,7 @@ void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& s
   std::vector<std::string> header;
   std::map<std::string, int> column;
   std::string line;
-  int number_of_line = 0, header_line = 0;
+  int number_of_line = 0, header_line = 0, rows = 0;
   std::size_t reported = 0;
   const std::size_t limit = 20;
   auto add = [&](int l, const std::string& key, const std::string& what,
@@ -375,7 +394,7 @@ void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& s
   while (std::getline(in, line)) {
     ++number_of_line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string t = io::trimmed(line);
+    const std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     std::vector<std::string> cells = split(t);
     if (header.empty()) {
@@ -404,6 +423,7 @@ void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& s
       }
       continue;
     }
+    ++rows;
     if (cells.size() != header.size()) {
       add(number_of_line, "(line)",
           std::to_string(cells.size()) + " values for " + std::to_string(header.size()) +
@@ -432,7 +452,7 @@ void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& s
     if (column.count("orientation_deg")) {
       if (!job.orientations.empty() && v[3] != job.orientations[0]) {
         add(number_of_line, "orientation_deg",
-            "element " + std::to_string(job.positions.size()) + " is turned by " + number(v[3]) +
+            "element " + std::to_string(rows) + " is turned by " + number(v[3]) +
                 " degrees and element 1 by " + number(job.orientations[0]),
             std::string("one orientation for all elements: ") +
                 (vee ? "the dipoles are parallel" : "the patches are oriented alike"));
@@ -446,11 +466,14 @@ void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& s
     add(header_line, "(line)", "no positions", "one element a line after the header");
   }
   if (reported > limit) {
-    c.problems.push_back(shown + ": " + std::to_string(reported - limit) + " more problems");
+    c.found.push_back({shown, number_of_line + 1,
+                       shown + ": " + std::to_string(reported - limit) + " more problems"});
   }
 }
 
-void read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool vee, bool ground,
+// True when the count of elements is known (their layout may still have
+// problems).
+bool read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool vee, bool ground,
                  double wavelength) {
   const bool list = t.has("positions_csv");
   const char* const grid_keys[] = {"nx",           "ny",
@@ -466,6 +489,7 @@ void read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool v
         t.bad(k, "given with layout.positions_csv",
               "a grid (nx, ny, ...) or a file of positions, not both");
     }
+    const std::size_t before = c.count();
     if (name) {
       std::filesystem::path p(*name);
       if (p.is_relative()) p = std::filesystem::path(toml_dir) / p;
@@ -473,7 +497,7 @@ void read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool v
       read_positions(c, job.positions_file, job.positions_file, job, vee, ground);
     }
     t.unknown(LAYOUT_KEYS);
-    return;
+    return name && c.count() == before;
   }
   job.grid = true;
   auto count = [&](const char* k, const char* axis) {
@@ -490,13 +514,7 @@ void read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool v
   auto spacing = [&](const char* base, int n, const char* axis) {
     const std::string allowed =
         std::string("the spacing along ") + axis + " in metres or in wavelengths, greater than 0";
-    const std::optional<double> v = distance(t, base, allowed, n > 1, wavelength);
-    if (v && !(*v > 0.0)) {
-      const std::string k =
-          std::string(base) + (t.has((std::string(base) + "_m").c_str()) ? "_m" : "_wavelengths");
-      t.bad(k.c_str(), number(*v) + " m is not greater than 0", allowed);
-    }
-    return v.value_or(0.0);
+    return distance(t, base, allowed, n > 1, wavelength, true).value_or(0.0);
   };
   job.g.dx_m = spacing("dx", job.g.nx, "x");
   job.g.dy_m = spacing("dy", job.g.ny, "y");
@@ -520,6 +538,7 @@ void read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool v
     }
   }
   t.unknown(LAYOUT_KEYS);
+  return job.g.nx > 0 && job.g.ny > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -602,15 +621,16 @@ std::string problem(const std::string& file, int line, const std::string& key,
 
 std::string array_extension(int ports) { return ".s" + std::to_string(ports) + "p"; }
 
-bool read_job(const std::string& path, Job& job, std::vector<std::string>& problems) {
+namespace {
+
+void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
   job = Job{};
   job.file = path;
-  Ctx c{path, problems};
-  const std::size_t before = problems.size();
+  Ctx c{path, found};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    problems.push_back(path + ": cannot be read: " + std::strerror(errno));
-    return false;
+    found.push_back({path, 0, path + ": cannot be read: " + std::strerror(errno)});
+    return;
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -620,7 +640,7 @@ bool read_job(const std::string& path, Job& job, std::vector<std::string>& probl
   } catch (const toml::parse_error& e) {
     c.add(static_cast<int>(e.source().begin.line), "(syntax)", std::string(e.description()),
           "the syntax of TOML 1.0");
-    return false;
+    return;
   }
   auto table = [&](const char* name, bool required) -> const toml::table* {
     const toml::node* n = root.get(name);
@@ -660,12 +680,11 @@ bool read_job(const std::string& path, Job& job, std::vector<std::string>& probl
   const toml::table* l = table("layout", true);
   Table layout(c, l, "layout", line(l));
   job.layout_line = layout.line();
-  const std::size_t before_layout = problems.size();
+  bool layout_known = false;
   if (l && typed) {
-    read_layout(c, layout, job, std::filesystem::path(path).parent_path().string(), vee, ground,
-                wavelength);
+    layout_known = read_layout(c, layout, job, std::filesystem::path(path).parent_path().string(),
+                               vee, ground, wavelength);
   }
-  const bool layout_known = l && typed && problems.size() == before_layout;
 
   const toml::table* r = table("reference", false);
   Table reference(c, r, "reference", line(r));
@@ -679,7 +698,26 @@ bool read_job(const std::string& path, Job& job, std::vector<std::string>& probl
   const toml::table* o = table("output", true);
   Table output(c, o, "output", line(o));
   if (o) read_output(c, output, job, vee, layout_known);
-  return problems.size() == before;
+}
+
+}  // namespace
+
+bool read_job(const std::string& path, Job& job, std::vector<std::string>& problems) {
+  std::vector<Found> found;
+  read_file(path, job, found);
+  // Each file's problems in the order of its lines, the files in the order
+  // they were read.
+  std::vector<std::string> files;
+  for (const Found& f : found) {
+    if (std::find(files.begin(), files.end(), f.file) == files.end()) files.push_back(f.file);
+  }
+  std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+    const auto fa = std::find(files.begin(), files.end(), a.file);
+    const auto fb = std::find(files.begin(), files.end(), b.file);
+    return fa != fb ? fa < fb : a.line < b.line;
+  });
+  for (Found& f : found) problems.push_back(std::move(f.text));
+  return found.empty();
 }
 
 }  // namespace mcarray
