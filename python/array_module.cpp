@@ -140,7 +140,10 @@ struct PyArray {
   std::vector<double> orientations;
   int threads = 0;
   std::shared_ptr<mc::Array> array;
-  std::vector<py::object> matrices;  // per frequency, None until computed
+  // The matrices of every frequency, one after the other, made on first
+  // use: (N, N), or (F, N, N) for F frequencies; read-only.
+  py::object matrix = py::none();
+  std::size_t frequencies() const { return array->frequencies_ghz().size(); }
 };
 
 void check_threads(int threads) {
@@ -165,7 +168,6 @@ std::shared_ptr<PyArray> build(std::shared_ptr<PyElement> element, std::optional
     a->array = grid ? std::make_shared<mc::Array>(a->element->e, *grid)
                     : std::make_shared<mc::Array>(a->element->e, a->positions, a->orientations);
   }
-  a->matrices.assign(a->array->frequencies_ghz().size(), py::none());
   return a;
 }
 
@@ -183,27 +185,32 @@ std::vector<mc::Position> positions_from(const py::object& o) {
   return p;
 }
 
-// The matrix at frequency k, computed once.
-py::object matrix_at(PyArray& a, std::size_t k) {
-  if (k >= a.matrices.size()) throw py::index_error("no frequency " + std::to_string(k));
-  if (a.matrices[k].is_none()) {
-    std::vector<complex64> M;
+py::object matrix_of(PyArray& a) {
+  if (a.matrix.is_none()) {
+    const auto N = static_cast<py::ssize_t>(a.array->size());
+    const auto F = static_cast<py::ssize_t>(a.frequencies());
+    std::vector<complex64> all;
     {
       py::gil_scoped_release free;
-      M = a.array->matrix(k, a.threads);
+      for (py::ssize_t k = 0; k < F; ++k) {
+        const std::vector<complex64> M = a.array->matrix(static_cast<std::size_t>(k), a.threads);
+        all.insert(all.end(), M.begin(), M.end());
+      }
     }
-    const auto N = static_cast<py::ssize_t>(a.array->size());
-    py::array_t<complex64> m = owned(std::move(M), {N, N});
+    py::array_t<complex64> m =
+        F == 1 ? owned(std::move(all), {N, N}) : owned(std::move(all), {F, N, N});
     py::detail::array_proxy(m.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
-    a.matrices[k] = std::move(m);
+    a.matrix = std::move(m);
   }
-  return a.matrices[k];
+  return a.matrix;
 }
 
-// The values of a matrix that `m` keeps alive.
-std::span<const complex64> span_of(const py::object& m) {
-  const auto a = py::reinterpret_borrow<py::array>(m);
-  return {static_cast<const complex64*>(a.data()), static_cast<std::size_t>(a.size())};
+// The matrix of frequency k, which a.matrix keeps alive.
+std::span<const complex64> matrix_at(PyArray& a, std::size_t k) {
+  const auto m = py::reinterpret_borrow<py::array>(matrix_of(a));
+  const auto NN =
+      static_cast<std::size_t>(a.array->size()) * static_cast<std::size_t>(a.array->size());
+  return {static_cast<const complex64*>(m.data()) + k * NN, NN};
 }
 
 // One array per frequency stacked, or the one array alone.
@@ -233,9 +240,8 @@ mc::Reference reference_of(const py::object& z0) {
 py::object s_of(PyArray& a, const py::object& z0) {
   const mc::Reference r = reference_of(z0);
   std::vector<std::vector<complex128>> out;
-  for (std::size_t k = 0; k < a.matrices.size(); ++k) {
-    const py::object m = matrix_at(a, k);
-    const std::span<const complex64> M = span_of(m);
+  for (std::size_t k = 0; k < a.frequencies(); ++k) {
+    const std::span<const complex64> M = matrix_at(a, k);
     py::gil_scoped_release free;
     out.push_back(a.array->s(M, r, a.threads));
   }
@@ -403,16 +409,7 @@ It is computed on first use, without the GIL, on `threads` threads.)");
                                return owned(std::move(p), {n, 3});
                              })
       .def_property_readonly(
-          "matrix",
-          [](PyArray& a) -> py::object {
-            if (a.matrices.size() == 1) return matrix_at(a, 0);
-            std::vector<std::vector<complex64>> all;
-            for (std::size_t k = 0; k < a.matrices.size(); ++k) {
-              const std::span<const complex64> M = span_of(matrix_at(a, k));
-              all.emplace_back(M.begin(), M.end());
-            }
-            return stacked(std::move(all), a.array->size());
-          },
+          "matrix", &matrix_of,
           "The N x N matrix (complex64), or (F, N, N) for F frequencies; read-only.")
       .def("s", &s_of, py::kw_only(), py::arg("z0") = 50.0,
            R"(The scattering matrix (complex128), N x N or (F, N, N).
@@ -429,8 +426,8 @@ list.)")
             const char p = parameter_of(parameter);
             const std::vector<std::string> c = comments_of(comments);
             std::vector<std::vector<complex64>> M;
-            for (std::size_t k = 0; k < a.matrices.size(); ++k) {
-              const std::span<const complex64> s = span_of(matrix_at(a, k));
+            for (std::size_t k = 0; k < a.frequencies(); ++k) {
+              const std::span<const complex64> s = matrix_at(a, k);
               M.emplace_back(s.begin(), s.end());
             }
             {

@@ -16,7 +16,6 @@
 
 #include "api/engine.h"
 #include "cli/csv.h"
-#include "core/constants.h"
 #include "core/text.h"
 #include "dialog/checks.h"
 #include "io/io.h"
@@ -27,6 +26,10 @@ namespace {
 
 // Streams of the outputs, for checking their names as they are given.
 constexpr int TOUCHSTONE_STREAM = 68;
+
+// The wavelength of a spacing in wavelengths: 0.2997925 / f metres, f in
+// GHz, in double precision (the decimal value, not the models' float).
+constexpr double WAVELENGTH_GHZ_M = 0.2997925;
 
 std::string number(double v) {
   char buf[32];
@@ -262,7 +265,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
     }
     ground = e.ground;
     if (e.frequencies_ghz.size() == 1 && c.count() == before)
-      wavelength = core::C_M / e.frequencies_ghz[0];
+      wavelength = WAVELENGTH_GHZ_M / e.frequencies_ghz[0];
     job.element = e;
     t.unknown(
         "in [element] of type \"vee\": type, length_m, diameter_m, tilt_deg, "
@@ -312,7 +315,7 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
     } else {
       job.element = mc::DiscElement{size[0], fv, n, p};
     }
-    if (f && c.count() == before) wavelength = core::C_M / *f;
+    if (f && c.count() == before) wavelength = WAVELENGTH_GHZ_M / *f;
     t.unknown("in [element] of type \"" + *type + "\": type, " + keys +
               ", frequency_ghz, points, polarization");
   }
