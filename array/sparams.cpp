@@ -24,8 +24,10 @@ void invert(zcplx* A, int N, int threads) {
   openblas_set_num_threads(threads > 0 ? threads : core::available_cpus());
   std::vector<lapack_int> pivots(static_cast<std::size_t>(N));
   auto* a = reinterpret_cast<lapack_complex_double*>(A);
-  lapack_int info = LAPACKE_zgetrf(LAPACK_ROW_MAJOR, N, N, a, N, pivots.data());
-  if (info == 0) info = LAPACKE_zgetri(LAPACK_ROW_MAJOR, N, a, N, pivots.data());
+  // Read by columns, the rows are the transpose, whose inverse read by
+  // rows again is the inverse: no copy into column order is needed.
+  lapack_int info = LAPACKE_zgetrf(LAPACK_COL_MAJOR, N, N, a, N, pivots.data());
+  if (info == 0) info = LAPACKE_zgetri(LAPACK_COL_MAJOR, N, a, N, pivots.data());
   if (info > 0) {
     throw std::runtime_error("the matrix plus its references is singular (pivot " +
                              std::to_string(info) + "): no scattering matrix exists");

@@ -6,11 +6,13 @@
 set(CMAKE_INSTALL_DOCDIR "share/doc/mutual-coupling" CACHE PATH "Documentation of the suite")
 include(GNUInstallDirs)
 
-install(TARGETS mcvee mcrect mcsqr mccirc polar_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mcvee mcrect mcsqr mccirc mcarray polar_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
-              examples/polar_demo.cpp
+              examples/polar_demo.cpp examples/patch_grid.toml examples/dipole_line.toml
+              examples/dipole_line_positions.csv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES docs/mcarray.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # One manual page per program, each from docs/man.1.in.
 set(DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
