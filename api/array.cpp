@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "api/engine.h"
+#include "api/values.h"
 #include "array/element.h"
 #include "array/fill.h"
 #include "array/layout.h"
@@ -26,23 +27,9 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-void refuse(const std::string& what, const std::string& problem) {
-  if (!problem.empty()) throw std::invalid_argument("invalid " + what + ": " + problem);
-}
-
-void check_threads(int threads) {
-  if (threads < 0 || threads > 1024) {
-    refuse("thread count",
-           "it must be 0 (every CPU) or 1 to 1024 (got " + std::to_string(threads) + ")");
-  }
-}
-
-float to_float(double v) {
-  if (std::fabs(v) > std::numeric_limits<float>::max()) {
-    return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(v);
-}
+using values::check_threads;
+using values::refuse;
+using values::to_float;
 
 std::string number(double v) {
   char buf[32];

@@ -49,6 +49,21 @@ constexpr int CHUNK = 8;
 
 cplx pair_call(const Element& e, const PairKey& k) { return e.mutual(k.dx, k.dy, k.hm, k.hn); }
 
+// The pair call of every key, in chunks on the scheduler's threads;
+// `advance` after each chunk.
+std::vector<cplx> call_all(const Element& e, const std::vector<PairKey>& keys,
+                           core::Scheduler& threads, const std::function<void()>& advance = {}) {
+  std::vector<cplx> values(keys.size());
+  const int chunks = static_cast<int>((keys.size() + CHUNK - 1) / CHUNK);
+  threads.run(chunks, [&](int c) {
+    const std::size_t end = std::min(keys.size(), static_cast<std::size_t>(c + 1) * CHUNK);
+    for (std::size_t k = static_cast<std::size_t>(c) * CHUNK; k < end; ++k)
+      values[k] = pair_call(e, keys[k]);
+    if (advance) advance();
+  });
+  return values;
+}
+
 float plain(float v) { return v == 0.0f ? 0.0f : v; }  // no -0
 
 std::vector<float> heights(const Element& e, const Layout& l) {
@@ -187,14 +202,7 @@ std::vector<cplx> fill(const Element& e, const Layout& l, core::Scheduler& threa
   if (l.is_grid()) {
     const GridKeys g = grid_keys(e, l);
     const std::vector<PairKey>& keys = g.set.keys();
-    std::vector<cplx> values(keys.size());
-    const int chunks = static_cast<int>((keys.size() + CHUNK - 1) / CHUNK);
-    threads.run(chunks, [&](int c) {
-      const std::size_t end = std::min(keys.size(), static_cast<std::size_t>(c + 1) * CHUNK);
-      for (std::size_t k = static_cast<std::size_t>(c) * CHUNK; k < end; ++k)
-        values[k] = pair_call(e, keys[k]);
-      if (advance) advance();
-    });
+    const std::vector<cplx> values = call_all(e, keys, threads, advance);
     calls = static_cast<long long>(keys.size());
     threads.run(N, [&](int m) {
       for (int n = 0; n < N; ++n) {
@@ -260,13 +268,7 @@ void fill_block(const Element& e, const Layout& l, int r0, int r1, int c0, int c
     }
   }
   const std::vector<PairKey>& distinct = keys.keys();
-  std::vector<cplx> values(distinct.size());
-  const int chunks = static_cast<int>((distinct.size() + CHUNK - 1) / CHUNK);
-  threads.run(chunks, [&](int k) {
-    const std::size_t end = std::min(distinct.size(), static_cast<std::size_t>(k + 1) * CHUNK);
-    for (std::size_t i = static_cast<std::size_t>(k) * CHUNK; i < end; ++i)
-      values[i] = pair_call(e, distinct[i]);
-  });
+  const std::vector<cplx> values = call_all(e, distinct, threads);
   calls = static_cast<long long>(distinct.size());
   for (std::size_t i = 0; i < which.size(); ++i) {
     if (which[i] >= 0) out[i] = values[which[i]];

@@ -1,5 +1,6 @@
 #include "programs/mcarray/run.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,11 @@ const char* const LAYOUT_ALLOWED =
     "a layout that the pair models hold: elements apart, parallel dipoles (in free space at one "
     "height), coplanar patches oriented alike";
 
+std::size_t frequencies(const mc::Element& e) {
+  const auto* v = std::get_if<mc::VeeElement>(&e);
+  return v ? std::max<std::size_t>(1, v->frequencies_ghz.size()) : 1;
+}
+
 }  // namespace
 
 std::vector<std::string> matrix_csv_columns(bool impedance) {
@@ -42,10 +48,15 @@ std::vector<std::string> matrix_csv_columns(bool impedance) {
 int run(const Job& job, int threads, std::vector<std::string>& problems) {
   // The element at each of its frequencies, then the layout: each refusal
   // is reported at the table it comes from.
-  const std::size_t before = problems.size();
   std::optional<mc::Array> array;
   try {
-    mc::Pair first(job.element);
+    for (std::size_t k = 0; k < frequencies(job.element); ++k) mc::Pair(job.element, k);
+  } catch (const std::invalid_argument& e) {
+    problems.push_back(problem(job.file, job.element_line, "[element]", e.what(),
+                               "an element whose self term can be formed"));
+    return 2;
+  }
+  try {
     array = job.grid ? mc::Array(job.element, job.g)
                      : mc::Array(job.element, job.positions, job.orientations);
   } catch (const mc::LayoutError& e) {
@@ -55,14 +66,11 @@ int run(const Job& job, int threads, std::vector<std::string>& problems) {
       problems.push_back(problem(job.positions_file, job.position_lines.at(e.n), "positions",
                                  e.what(), LAYOUT_ALLOWED));
     }
+    return 2;
   } catch (const std::invalid_argument& e) {
-    const bool element = std::string(e.what()).find("self") != std::string::npos ||
-                         std::string(e.what()).find("frequency") != std::string::npos;
-    problems.push_back(problem(
-        job.file, element ? job.element_line : job.layout_line, element ? "[element]" : "[layout]",
-        e.what(), element ? "an element whose self term can be formed" : LAYOUT_ALLOWED));
+    problems.push_back(problem(job.file, job.layout_line, "[layout]", e.what(), LAYOUT_ALLOWED));
+    return 2;
   }
-  if (problems.size() != before) return 2;
   const mc::Array& a = *array;
   const std::size_t F = a.frequencies_ghz().size();
   const int N = a.size();
