@@ -232,6 +232,18 @@ std::vector<cplx> fill(const Element& e, const Layout& l, core::Scheduler& threa
   return M;
 }
 
+std::vector<cplx> offset_table(const Element& e, const Layout& l, core::Scheduler& threads) {
+  if (!l.is_grid()) throw std::invalid_argument("an offset table needs a grid");
+  const GridKeys g = grid_keys(e, l);
+  const std::vector<cplx> values = call_all(e, g.set.keys(), threads);
+  std::vector<cplx> table(g.of_lattice.size(), cplx(NAN, NAN));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (g.of_lattice[i] >= 0) table[i] = values[g.of_lattice[i]];
+  }
+  table[l.lattice_index(0, 0)] = e.self(e.model_length(l.positions()[0].z));
+  return table;
+}
+
 void fill_block(const Element& e, const Layout& l, int r0, int r1, int c0, int c1, cplx* out,
                 core::Scheduler& threads, FillCount* count) {
   const int N = l.size();

@@ -68,6 +68,13 @@ std::vector<cplx> fill(const Element& e, const Layout& l, core::Scheduler& threa
 // The pieces of work of fill(), for a progress count.
 int fill_pieces(const Element& e, const Layout& l);
 
+// A grid at one height: the term of every lattice offset, indexed as
+// Layout::lattice_index, without forming the N x N matrix (a product with
+// the matrix of a large grid is a convolution with this table): the self
+// term at the offset (0, 0), NaN for an index that no pair of the grid
+// has, and for every other offset the bits fill() gives its pairs.
+std::vector<cplx> offset_table(const Element& e, const Layout& l, core::Scheduler& threads);
+
 // Rows r0 .. r1-1 and columns c0 .. c1-1 of the matrix into out, row-major
 // ((r1 - r0) x (c1 - c0)), the same bits as fill() gives them; the pairs of
 // the block sharing a canonical offset share one computation. Non-finite

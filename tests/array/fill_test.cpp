@@ -208,6 +208,23 @@ TEST(Fill, TilesOfALongListMeet) {
   }
 }
 
+// The offset table of a grid holds the matrix: each entry (m, n) at the
+// lattice index of its pair, to the bit.
+TEST(Fill, TheOffsetTableOfAGridHoldsItsMatrix) {
+  const array::Element e =
+      array::Element::patch(array::Kind::RECT, {1.9f, 2.5f}, 4.8f, 7, 1.0f, 0.005f);
+  const array::Layout l = array::Layout::grid(5, 4, 0.04, 0.045, 0.02, 0.0);
+  core::Scheduler threads(3);
+  const std::vector<complex> M = array::fill(e, l, threads);
+  const std::vector<complex> table = array::offset_table(e, l, threads);
+  const int N = l.size();
+  for (int m = 0; m < N; ++m) {
+    for (int n = 0; n < N; ++n) {
+      ASSERT_EQ(bits(M[m * N + n]), bits(table[l.lattice_index(m, n)])) << m << ", " << n;
+    }
+  }
+}
+
 // On a grid at one height, translation leaves (2 nx - 1)(2 ny - 1) offsets,
 // one of them the element itself; reciprocity halves the rest, and the
 // mirrors of a linearly polarized element leave one in each quadrant:
