@@ -44,6 +44,9 @@ std::string short_number(double v) {
   return std::string(buf, r.ptr);
 }
 
+// Most elements of a grid (its table of offsets is indexed by int).
+constexpr long long MAX_GRID = 1000000;
+
 // A value that must be finite, for the positions and spacings.
 void finite(const std::string& what, double v) {
   if (!std::isfinite(v)) refuse(what, "it must be a finite number (got " + number(v) + ")");
@@ -255,6 +258,11 @@ Array::Array(const Element& e, const Grid& g) {
   if (g.nx < 1 || g.ny < 1) {
     refuse("grid", "it needs at least one element along x and along y (got " +
                        std::to_string(g.nx) + " x " + std::to_string(g.ny) + ")");
+  }
+  if (static_cast<long long>(g.nx) * g.ny > MAX_GRID) {
+    refuse("grid", std::to_string(g.nx) + " x " + std::to_string(g.ny) +
+                       " elements are more than a grid of " + std::to_string(MAX_GRID) +
+                       " holds; a larger array is a list of positions, filled block by block");
   }
   finite("x spacing", g.dx_m);
   finite("y spacing", g.dy_m);

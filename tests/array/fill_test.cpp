@@ -308,6 +308,11 @@ TEST(Fill, LayoutsTheModelsCannotHoldAreRefused) {
          mc::Array(rect(), mc::Grid{0, 3, 0.1, 0.1});
        },
        "at least one element"},
+      {"a grid beyond its table of offsets",
+       [&] {
+         mc::Array(rect(), mc::Grid{40000, 40000, 0.1, 0.1});
+       },
+       "more than a grid of"},
       {"a position that is not finite",
        [&] {
          mc::Array(rect(), std::vector<mc::Position>{{0, 0, 0}, {INFINITY, 0, 0}});
