@@ -1,5 +1,11 @@
 #include "array/sparams.h"
 
+// LAPACK's complex numbers as std::complex, the same layout as its own
+// (and no C99 _Complex in C++).
+#include <complex>
+#define LAPACK_COMPLEX_CUSTOM
+#define lapack_complex_float std::complex<float>
+#define lapack_complex_double std::complex<double>
 #include <lapacke.h>
 
 #include <cmath>
@@ -23,11 +29,10 @@ void invert(zcplx* A, int N, int threads) {
   std::lock_guard<std::mutex> lock(lapack_mutex);
   openblas_set_num_threads(threads > 0 ? threads : core::available_cpus());
   std::vector<lapack_int> pivots(static_cast<std::size_t>(N));
-  auto* a = reinterpret_cast<lapack_complex_double*>(A);
   // Read by columns, the rows are the transpose, whose inverse read by
   // rows again is the inverse: no copy into column order is needed.
-  lapack_int info = LAPACKE_zgetrf(LAPACK_COL_MAJOR, N, N, a, N, pivots.data());
-  if (info == 0) info = LAPACKE_zgetri(LAPACK_COL_MAJOR, N, a, N, pivots.data());
+  lapack_int info = LAPACKE_zgetrf(LAPACK_COL_MAJOR, N, N, A, N, pivots.data());
+  if (info == 0) info = LAPACKE_zgetri(LAPACK_COL_MAJOR, N, A, N, pivots.data());
   if (info > 0) {
     throw std::runtime_error("the matrix plus its references is singular (pivot " +
                              std::to_string(info) + "): no scattering matrix exists");
