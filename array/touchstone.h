@@ -11,7 +11,7 @@
 //   3 ports and more: the matrix row by row, each row starting on a new line
 //   (the first after the frequency), at most 4 pairs to a line.
 // Z and Y are written normalised to R, as version 1.1 has them: Z / R and
-// Y R. Every line ends with CR LF, the line end of the specification. Only
+// Y R. Every line ends with CR LF, the line end the Touchstone texts name. Only
 // printable ASCII is written; other characters of a comment become '?'.
 #pragma once
 
