@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/engine.h"
+#include "api/values.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 
@@ -16,30 +17,9 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 const complex NaN_COMPLEX(NaN, NaN);
 
-// A problem with the value named `what` ends the call, as the dialogue's
-// report of an invalid answer names it.
-void refuse(const char* what, const std::string& problem) {
-  if (!problem.empty())
-    throw std::invalid_argument("invalid " + std::string(what) + ": " + problem);
-}
-
-// A thread count: 0 for every CPU, otherwise as many as the programs'
-// --threads takes.
-void check_threads(int threads) {
-  if (threads < 0 || threads > 1024) {
-    refuse("thread count",
-           "it must be 0 (every CPU) or 1 to 1024 (got " + std::to_string(threads) + ")");
-  }
-}
-
-// The nearest single-precision value; beyond the largest float, an
-// infinity of the same sign (a conversion out of range is undefined).
-float to_float(double v) {
-  if (std::fabs(v) > std::numeric_limits<float>::max()) {
-    return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(v);
-}
+using values::check_threads;
+using values::refuse;
+using values::to_float;
 
 // A scheduler of `threads` threads that asks `cancel`, if there is one,
 // between the items of its jobs.

@@ -15,17 +15,18 @@ set(CMAKE_INSTALL_DOCDIR "share/doc/mutual-coupling" CACHE PATH "Documentation o
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS mcvee mcrect mcsqr mccirc polar_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mcvee mcrect mcsqr mccirc mcarray polar_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The README links docs/physics.md and docs/validation.md, which show the
 # plots of docs/validation/, and the explorer's picture: the same paths
 # beside the installed README.
 install(FILES README.md docs/user-guide.md cmake/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/physics.md docs/validation.md docs/explorer.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/physics.md docs/validation.md docs/array.md docs/explorer.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/validation
         FILES_MATCHING PATTERN "*.svg" PATTERN "*.png")
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
-              examples/polar_demo.cpp
+              examples/polar_demo.cpp examples/patch_grid.toml examples/dipole_line.toml
+              examples/dipole_line_positions.csv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # mc_install_configured(<file> <destination> [ROFF] [GZIP])
@@ -85,6 +86,7 @@ mc_man_page(mccirc "mutual coupling between two identical circular microstrip pa
   "circular microstrip patches" "${MC_PATCH_QUANTITY}" "polarization, " "${MC_PATCH_CSV}"
   "${MC_SWEEPS}" "mccirc.out" "")
 mc_man_page_file(${PROJECT_SOURCE_DIR}/docs/polar_demo.1.in polar_demo)
+mc_man_page_file(${PROJECT_SOURCE_DIR}/docs/mcarray.1.in mcarray)
 
 # The API: libmutual_coupling with its SONAME link, the header as
 # <mutual_coupling/coupling.h>, the CMake package MutualCoupling (target
@@ -93,7 +95,7 @@ set(MC_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MutualCoupling)
 target_include_directories(mc_api_shared INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS mc_api_shared EXPORT MutualCouplingTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES api/coupling.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
+install(FILES api/coupling.h api/array.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
 install(EXPORT MutualCouplingTargets NAMESPACE MutualCoupling:: DESTINATION ${MC_CMAKE_PACKAGE_DIR})
 configure_package_config_file(cmake/MutualCouplingConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/MutualCouplingConfig.cmake INSTALL_DESTINATION ${MC_CMAKE_PACKAGE_DIR})

@@ -171,6 +171,9 @@ Example:
 
 }  // namespace
 
+// Arrays of identical elements (array_module.cpp).
+void add_array(py::module_& m);
+
 PYBIND11_MODULE(mutual_coupling, m) {
   m.doc() = MODULE_DOC;
 
@@ -321,4 +324,6 @@ Returns a PatchSweep.)");
         py::arg("frequency_ghz"),
         "Self-conductance G (S) of a circular patch (effective radius in m).",
         py::call_guard<py::gil_scoped_release>());
+
+  add_array(m);
 }

@@ -14,8 +14,10 @@
 # says what it misses). MC_SKIP_SETUP=1 skips the check altogether.
 set -euo pipefail
 
-# The compiler, the build tool and CLI11, the command line of the programs.
-build_packages=(cmake g++ make libcli11-dev)
+# The compiler, the build tool and CLI11, the command line of the programs;
+# pkg-config, toml++ and LAPACKE on OpenBLAS for the arrays of mcarray.
+build_packages=(cmake g++ make libcli11-dev pkgconf libtomlplusplus-dev liblapacke-dev
+                libopenblas-dev)
 full_packages=(
   "${build_packages[@]}"
   # The unit tests and the benchmarks; the clang build; the format check.
@@ -29,11 +31,14 @@ full_packages=(
   # (hp2xx), the SVG pages (chromium, Pillow for their pixels), the manual
   # pages (groff).
   hp2xx chromium python3-pil groff-base
-  # The installed library and the Debian package: pkg-config, dpkg-shlibdeps
-  # and file for cpack, lintian for the package.
-  pkgconf dpkg-dev file lintian
+  # The installed library and the Debian package: dpkg-shlibdeps and file
+  # for cpack, lintian for the package (pkg-config is in the build set).
+  dpkg-dev file lintian
   # The references of the validation checks: NEC-2 and scipy.
   nec2c python3-scipy
+  # The arrays' Touchstone files read back by scikit-rf, and their fill on a
+  # local Dask cluster.
+  python3-scikit-rf python3-distributed
   # The explorer: emscripten (with node-acorn for its optimiser) builds it,
   # Node and npm run its tests (an npm that came with another build of
   # nodejs counts: Debian's npm package would conflict with it).

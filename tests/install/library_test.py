@@ -60,7 +60,9 @@ class InstalledLibrary(unittest.TestCase):
         symbols = [line.split(" ", 2)[2] for line in
                    run(["nm", "-D", "--defined-only", "-C", real]).splitlines()]
         self.assertIn("mc::note_text(mc::Note)", symbols)
-        private = [s for s in symbols if not s.startswith("mc::") or s.startswith("mc::engine")]
+        # A public exception class brings its type information and vtable.
+        names = [re.sub(r"^(typeinfo name|typeinfo|vtable) for ", "", s) for s in symbols]
+        private = [s for s in names if not s.startswith("mc::") or s.startswith("mc::engine")]
         self.assertEqual([], private)
 
     def test_headers_include_only_standard_and_installed_headers(self):
