@@ -90,8 +90,8 @@ Checks (--check; status 1 when one fails):
   - the tables in --against (default validation/results, the committed
     ones) are what this run gives.
 --quick leaves out the recomputation of the reactance (Richardson's rule,
-about half a minute) and checks the committed reactance against the
-direct sum only.  --finite also prints the centre element of finite lines
+about a minute) and checks the committed reactance against the direct sum
+only.  --finite also prints the centre element of finite lines
 and grids against the infinite one.
 
 Output (in --out, default validation/results): floquet_dipole_line.csv
@@ -444,7 +444,9 @@ def check_line(rows, line, quick):
     variation = float(np.sum(np.abs(np.diff(g)))) + g[0] + g[-1]
     for d in LARGE_SPACINGS:
         bound = ETA / (8 * math.pi ** 2 * K) * (2 * math.pi / d) * variation
-        devs = [line_resistance_far(t, d) - line.r_far0 for t in (0.0, 20.0, 45.0, 70.0)]
+        # Off the angles where a cone grazes the line (k_y = ±k), at which
+        # the resistance of a line steps by η / (k d).
+        devs = [line_resistance_far(t, d) - line.r_far0 for t in (7.0, 23.0, 41.0, 67.0)]
         print(f"  d = {d:4g} λ: R - R_iso from {min(devs):+.4f} to {max(devs):+.4f} ohm, "
               f"bound {bound:.4f}")
         ok &= max(abs(v) for v in devs) <= bound

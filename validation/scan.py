@@ -115,6 +115,19 @@ def _self_check():
     # loaded by the impedance of its idle generator.
     _, za, _, _ = drive(Z2, [1.0, 0.0], z0, "generators")
     assert abs(za[0] - (z - m * m / (z + z0))) < 1e-9
+    # A lossless shunt at every port (a feed's gap capacitance), each port
+    # referred to the conjugate of its own shunted isolated impedance: the
+    # generators see the same |Γ| and efficiency, since the shunt and its
+    # generator make the generator conj(Z_iso) again at the element; the
+    # imposed currents do not.
+    zl = Zd[0, 0] * np.eye(5) + (-12.5 - 29.9j) * (np.eye(5, k=1) + np.eye(5, k=-1))
+    shunted = np.linalg.inv(np.linalg.inv(zl) + 0.004j * np.eye(5))
+    z_shunted = 1 / (1 / Zd[0, 0] + 0.004j)
+    base = quantities(zl, w, np.conj(Zd[0, 0]), "generators")
+    moved = quantities(shunted, w, np.conj(z_shunted), "generators")
+    assert np.allclose(abs(base[1]), abs(moved[1]), atol=1e-12) and abs(base[2] - moved[2]) < 1e-12
+    assert not np.allclose(abs(quantities(zl, w, np.conj(Zd[0, 0]), "currents")[1]),
+                           abs(quantities(shunted, w, np.conj(z_shunted), "currents")[1]), atol=1e-3)
     # A passive array (Re Z positive definite) takes power: Σ|b|² ≤ Σ|a|²;
     # and the steering phase puts the beam where asked (u, v).
     rng = np.random.default_rng(1)
