@@ -55,6 +55,12 @@ Output (in --out, default validation/results):
     (Σ|b|² > Σ|a|², beyond 1e-9);
   - the tables in --against (default validation/results, the committed
     ones) are not what this run gives (1e-4 Ω, 1e-6 in Γ and efficiency).
+--convergence runs NEC with 41, 81 and 121 segments too: the generator
+drive of the centre elements moves by 1e-4 at most, the imposed currents
+by 0.006 to 0.03, since NEC's delta-gap feed adds a shunt susceptance to
+each port that grows as the segments shorten, and a lossless shunt at a
+port changes what imposed port currents do, not what a generator referred
+to the port's own isolated impedance delivers (scan.py checks this).
 --preview sets the centre element of the line beside the same scan of the
 induced-EMF model (closed_form.py: sinusoidal currents, the self term at
 the wire radius), referred to the conjugate of its own self impedance:
@@ -103,14 +109,39 @@ def centre(name):
     return nx // 2 + nx * (ny // 2)
 
 
-def run(workdir):
+def run(workdir, nseg=NSEG):
     """{name: Y} of the arrays and of the isolated dipole, from NEC."""
-    ys = {"isolated": nec_dipoles.admittance_matrix([(0.0, 0.0)], 0.0, None, NSEG, workdir,
+    ys = {"isolated": nec_dipoles.admittance_matrix([(0.0, 0.0)], 0.0, None, nseg, workdir,
                                                     one_wire=True)}
     for name in ARRAYS:
-        ys[name] = nec_dipoles.admittance_matrix(positions(name), 0.0, None, NSEG, workdir,
+        ys[name] = nec_dipoles.admittance_matrix(positions(name), 0.0, None, nseg, workdir,
                                                  one_wire=True)
     return ys
+
+
+def centre_gammas(ys):
+    """{(array, drive, plane): |Γ| of the centre element at THETAS}."""
+    z_iso = 1.0 / ys["isolated"][0, 0]
+    out = {}
+    for name in ARRAYS:
+        Z, pos = np.linalg.inv(ys[name]), positions(name)
+        for how in scan.DRIVES:
+            for plane in ARRAYS[name][4]:
+                out[(name, how, plane)] = np.array([
+                    abs(scan.quantities(Z, scan.steering(pos, LAMBDA, t, PLANES[plane]),
+                                        np.conj(z_iso), how)[1][centre(name)]) for t in THETAS])
+    return out
+
+
+def convergence(ys, workdir):
+    """The centre elements with other segment counts: NEC's delta-gap feed
+    moves the port impedances, and with them the imposed-current drive."""
+    base = centre_gammas(ys)
+    print(f"\nLargest change of the centre element's |Γ| (0 to 75°) against {NSEG} segments:")
+    others = {n: centre_gammas(run(workdir, n)) for n in (41, 81, 121)}
+    for key in base:
+        print(f"  {key[0]:8} {key[1]:10} {key[2]}: " + ", ".join(
+            f"{n} segments {np.max(np.abs(g[key] - base[key])):.4f}" for n, g in others.items()))
 
 
 def scan_rows(name, Z, z_iso):
@@ -169,7 +200,8 @@ def reciprocity(name, Y):
     zbound = np.linalg.norm(Z, 2) ** 2 * np.linalg.norm(Y - Y.T, 2)
     print(f"  {name}: max |Y_mn - Y_nm| = {np.max(np.abs(Y - Y.T)):.2e} S, at most "
           f"{worst:.2f} of NEC's rounding; max |Z_mn - Z_nm| = {dz:.2e} ohm "
-          f"({dz / abs(Z[0, 0]):.1e} of |Z11|; Y's asymmetry allows {zbound:.1e})")
+          f"({dz / abs(Z[0, 0]):.1e} of |Z11|: {zbound:.1e} from Y's asymmetry, the rest the "
+          "inversion's rounding)")
     return ok
 
 
@@ -252,11 +284,15 @@ def main(argv=None):
     ap.add_argument("--against", default=os.path.join(HERE, "results"),
                     help="the committed tables that --check compares with")
     ap.add_argument("--preview", action="store_true")
+    ap.add_argument("--convergence", action="store_true",
+                    help="also 41, 81 and 121 segments, for the centre elements")
     args = ap.parse_args(argv)
     os.makedirs(args.out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="mc-validation-nec-arrays-", dir="/tmp")
     try:
         ys = run(work)
+        if args.convergence:
+            convergence(ys, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     z_iso = 1.0 / ys["isolated"][0, 0]
