@@ -57,7 +57,7 @@ Output (in --out, default validation/results):
     ones) are not what this run gives (1e-4 Ω, 1e-6 in Γ and efficiency).
 --convergence runs NEC with 41, 81 and 121 segments too: the generator
 drive of the centre elements moves by 1e-4 at most, the imposed currents
-by 0.006 to 0.03, since NEC's delta-gap feed adds a shunt susceptance to
+by 0.005 to 0.03, since NEC's delta-gap feed adds a shunt susceptance to
 each port that grows as the segments shorten, and a lossless shunt at a
 port changes what imposed port currents do, not what a generator referred
 to the port's own isolated impedance delivers (scan.py checks this).
