@@ -91,8 +91,10 @@ Checks (--check; status 1 when one fails):
     ones) are what this run gives.
 --quick leaves out the recomputation of the reactance (Richardson's rule,
 about a minute) and checks the committed reactance against the direct sum
-only.  --finite also prints the centre element of finite lines
-and grids against the infinite one.
+only.  --finite prints instead the centre element of finite lines and
+grids against the infinite one, from the pair terms (the closed form for
+the dipoles, the reaction integral for the patches): what to expect of
+the suite's centre element; it writes no table.
 
 Output (in --out, default validation/results): floquet_dipole_line.csv
 (theta_deg, the scan resistance and reactance in Ω, Γ and abs Γ referred
@@ -101,7 +103,8 @@ array both drives give this same Γ), floquet_square_patches.csv (plane,
 theta_deg, phi_deg, the scan conductance in S, its ratio to the isolated
 G, and G).
 
-Needs numpy and scipy.
+Takes about a minute (--check --quick 3 s, --finite 20 s).  Needs numpy
+and scipy.
 """
 import argparse
 import csv
@@ -169,7 +172,8 @@ def kx_integral(ky, h):
     if k2 > 0:
         kappa = math.sqrt(k2)
         b, w = panels(0.0, math.pi / 2, math.pi / 16, 16)
-        total += np.sum(w * dipole_spectrum(kappa * np.cos(b)) * np.exp(-1j * kappa * np.sin(b) * h))
+        total += np.sum(w * dipole_spectrum(kappa * np.cos(b))
+                        * np.exp(-1j * kappa * np.sin(b) * h))
         # Beyond the cone k_z = -j κ sinh t for k_x = κ cosh t, and dk_x / k_z = j dt.
         tmax = max(2.0, math.acosh(2 * K / kappa))
         t, w = panels(0.0, tmax, 0.25, 16)
@@ -265,8 +269,9 @@ class Line:
         return line_resistance_far(theta_deg, d) - self.r_far0 + self.r_a
 
     def impedance(self, theta_deg, d=LINE_SPACING):
-        """Z(θ): the resistance from the pattern, the reactance from every
-        mode (Richardson's rule in h)."""
+        """Z(θ), the resistance from the pattern and the reactance from every
+        mode (Richardson's rule in h); and the resistance that second route
+        gives, which must be the same."""
         m = {h: line_impedance_offset(theta_deg, d, h) - self.z_iso[h] for h in self.z_iso}
         mutual = (4 * m[RADIUS / 2] - m[RADIUS]) / 3
         return complex(self.resistance(theta_deg, d), (self.z_self + mutual).imag), \
@@ -466,7 +471,8 @@ def check_patches(rows):
     T, A = np.meshgrid(np.degrees(th), np.degrees(al), indexing="ij")
     gs = grid_conductance(T, A)
     weight = (wt * np.sin(th) * np.cos(th))[:, None] * wa[None, :] * K * K
-    kx, ky = K * np.sin(th)[:, None] * np.cos(al)[None, :], K * np.sin(th)[:, None] * np.sin(al)[None, :]
+    kx = K * np.sin(th)[:, None] * np.cos(al)[None, :]
+    ky = K * np.sin(th)[:, None] * np.sin(al)[None, :]
     area = CELL[0] * CELL[1] / (4 * math.pi ** 2)
     print(f"{'offset (cells)':>14} {'Floquet (mS)':>13} {'reaction (mS)':>14} {'diff / G':>9}")
     worst = 0.0
@@ -511,8 +517,8 @@ def finite():
           "and with a cosine taper cos(π i / (N + 1)) along each axis:")
     g = patch_pattern_transform(0.0, 0.0)
     cases = (("E", 0.0), ("E", 30.0), ("H", 30.0), ("D", 40.0))
-    print("  infinite: " + "; ".join(f"{p} {t:g}° {float(grid_conductance(t, PATCH_PLANES[p])) / g:.4f}"
-                                     for p, t in cases))
+    print("  infinite: " + "; ".join(
+        f"{p} {t:g}° {float(grid_conductance(t, PATCH_PLANES[p])) / g:.4f}" for p, t in cases))
     table = {}
     for n in (11, 21, 41, 81, 101):
         half = n // 2

@@ -160,7 +160,8 @@ def scan_rows(name, Z, z_iso):
                                  "element": m + 1, "x_m": f"{x:g}", "y_m": f"{y:g}",
                                  "re_z_ohm": f"{za[m].real:.5f}", "im_z_ohm": f"{za[m].imag:.5f}",
                                  "re_gamma": f"{g.real:.7f}", "im_gamma": f"{g.imag:.7f}",
-                                 "abs_gamma": f"{abs(g):.7f}", "gamma_db": f"{scan.gamma_db(g):.4f}",
+                                 "abs_gamma": f"{abs(g):.7f}",
+                                 "gamma_db": f"{scan.gamma_db(g):.4f}",
                                  "vswr": f"{scan.vswr(g):.5f}",
                                  "mismatch_efficiency": f"{eff:.7f}"})
     return rows

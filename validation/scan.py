@@ -126,8 +126,9 @@ def _self_check():
     base = quantities(zl, w, np.conj(Zd[0, 0]), "generators")
     moved = quantities(shunted, w, np.conj(z_shunted), "generators")
     assert np.allclose(abs(base[1]), abs(moved[1]), atol=1e-12) and abs(base[2] - moved[2]) < 1e-12
-    assert not np.allclose(abs(quantities(zl, w, np.conj(Zd[0, 0]), "currents")[1]),
-                           abs(quantities(shunted, w, np.conj(z_shunted), "currents")[1]), atol=1e-3)
+    before = quantities(zl, w, np.conj(Zd[0, 0]), "currents")[1]
+    after = quantities(shunted, w, np.conj(z_shunted), "currents")[1]
+    assert not np.allclose(abs(before), abs(after), atol=1e-3)
     # A passive array (Re Z positive definite) takes power: Σ|b|² ≤ Σ|a|²;
     # and the steering phase puts the beam where asked (u, v).
     rng = np.random.default_rng(1)
