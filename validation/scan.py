@@ -129,6 +129,9 @@ def _self_check():
     before = quantities(zl, w, np.conj(Zd[0, 0]), "currents")[1]
     after = quantities(shunted, w, np.conj(z_shunted), "currents")[1]
     assert not np.allclose(abs(before), abs(after), atol=1e-3)
+    # The generators' reflected waves are S a, S the power-wave S of z0.
+    _, _, a, b = drive(zl, w, z0, "generators")
+    assert np.allclose(a, w) and np.allclose(b, power_wave_s(zl, z0) @ w, atol=1e-12)
     # A passive array (Re Z positive definite) takes power: Σ|b|² ≤ Σ|a|²;
     # and the steering phase puts the beam where asked (u, v).
     rng = np.random.default_rng(1)
