@@ -40,6 +40,12 @@ the conjugate of its own self impedance:
     coupling_dB = 10 log10(4 R11 R22 |Z21|^2 /
                            |(Z11 + Z11*)(Z22 + Z22*) - Z12 Z21|^2)
 
+N-ports (admittance_matrix, used by two_port and by the arrays of
+nec_arrays.py): N dipoles in one deck, one execution per dipole, each
+driving that dipole's feed with 1 V and shorting every other feed; NEC
+factors the matrix once and the feed currents of execution j are column j
+of the short-circuit admittance matrix Y.
+
 Note that NEC's Z11 and Z21 on their own depend on the delta-gap feed: the
 gap adds a shunt susceptance at each port that grows as the segments
 shorten, so R11 and Z21 move by tens of ohms between 41 and 201 segments.
@@ -146,9 +152,12 @@ def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS, len
     return cards
 
 
-def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ):
+def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ, then=()):
     """A NEC deck: wires, optional perfect ground, voltage sources
-    [(tag, segment, volts)], one frequency, one execution."""
+    [(tag, segment, volts)], one frequency, one execution; and one more
+    execution for each source list in `then`, each replacing the sources of
+    the one before (NEC keeps the factored matrix, so N drives of one
+    geometry cost one solve)."""
     cards = ["CM two-port run for the validation of the coupling", "CE", *wires,
              f"GE {1 if ground else 0}"]
     if kernel == "EK":
@@ -156,14 +165,17 @@ def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ):
     if ground:
         cards.append("GN 1")
     cards.append(f"FR 0 1 0 0 {f_mhz} 0")
-    for tag, seg, v in sources:
-        cards.append(f"EX 0 {tag} {seg} 0 {v.real:.10g} {v.imag:.10g}")
-    cards += ["XQ", "EN"]
+    for run in (sources, *then):
+        for tag, seg, v in run:
+            cards.append(f"EX 0 {tag} {seg} 0 {v.real:.10g} {v.imag:.10g}")
+        cards.append("XQ")
+    cards.append("EN")
     return "\n".join(cards) + "\n"
 
 
-def run_nec(text, workdir):
-    """Runs one deck; returns {tag: [segment currents of that wire, in order]}."""
+def run_nec_all(text, workdir):
+    """Runs one deck; returns, for each of its executions in order,
+    {tag: [segment currents of that wire, in order]}."""
     inp, out = os.path.join(workdir, "run.nec"), os.path.join(workdir, "run.out")
     with open(inp, "w") as fh:
         fh.write(text)
@@ -174,33 +186,57 @@ def run_nec(text, workdir):
     with open(out, errors="replace") as fh:
         lines = fh.read().splitlines()
     heads = [k for k, ln in enumerate(lines) if "CURRENTS AND LOCATION" in ln]
-    if proc.returncode != 0 or not heads:
-        raise RuntimeError(f"nec2c failed (status {proc.returncode}):\n{proc.stderr}\n"
+    if not heads or len(heads) != text.count("\nXQ\n"):
+        raise RuntimeError(f"nec2c gave {len(heads)} current tables for "
+                           f"{text.count(chr(10) + 'XQ' + chr(10))} executions:\n{proc.stderr}\n"
                            + "\n".join(lines[-30:]))
-    currents = {}
-    for ln in lines[heads[-1] + 5:]:
-        f = ln.split()
-        if len(f) < 10 or not f[0].isdigit():
-            break
-        currents.setdefault(int(f[1]), []).append(complex(float(f[6]), float(f[7])))
-    return currents
+    runs = []
+    for head in heads:
+        currents = {}
+        for ln in lines[head + 5:]:
+            f = ln.split()
+            if len(f) < 10 or not f[0].isdigit():
+                break
+            currents.setdefault(int(f[1]), []).append(complex(float(f[6]), float(f[7])))
+        runs.append(currents)
+    return runs
+
+
+def run_nec(text, workdir):
+    """Runs a deck of one execution; returns {tag: [segment currents]}."""
+    return run_nec_all(text, workdir)[-1]
+
+
+def tag_of(i):
+    """The tag of dipole i (from 0); a Vee's arms take the two tags after it."""
+    return 10 * (i + 1)
+
+
+def admittance_matrix(centres, tilt_deg, height, nseg, workdir, kernel="EK", one_wire=False,
+                      f_mhz=F_MHZ, radius=RADIUS, length=LENGTH):
+    """Short-circuit admittance matrix Y (S) of N identical dipoles centred
+    at `centres` [(x, y)] m (at height `height` over a perfect ground, or in
+    free space for None): one execution per dipole, a 1 V source on its feed
+    and every other feed shorted, the feed currents giving column j.  No
+    symmetry is assumed."""
+    z = height if height is not None else 0.0
+    wires = []
+    for i, (x, y) in enumerate(centres):
+        wires += dipole_wires((x, y, z), tilt_deg, nseg, tag_of(i), one_wire, radius, length)
+    feed = (nseg + 1) // 2 if one_wire else 1
+    drives = [[(tag_of(j), feed, 1.0 + 0j)] for j in range(len(centres))]
+    runs = run_nec_all(deck(wires, drives[0], height is not None, kernel, f_mhz, drives[1:]),
+                       workdir)
+    return np.array([[runs[j][tag_of(i)][feed - 1] for j in range(len(centres))]
+                     for i in range(len(centres))], dtype=complex)
 
 
 def two_port(sep, phi_deg, tilt_deg, height, nseg, workdir, kernel="EK", one_wire=False,
              f_mhz=F_MHZ, radius=RADIUS, length=LENGTH):
     """Z matrix (ohms) of the two dipoles from two NEC runs."""
-    z = height if height is not None else 0.0
-    c1 = (sep * math.cos(math.radians(phi_deg)), sep * math.sin(math.radians(phi_deg)), z)
-    c2 = (0.0, 0.0, z)
-    wires = dipole_wires(c1, tilt_deg, nseg, 10, one_wire, radius, length) + \
-        dipole_wires(c2, tilt_deg, nseg, 20, one_wire, radius, length)
-    feed = (nseg + 1) // 2 if one_wire else 1
-    cols = []
-    for tag in (10, 20):
-        cur = run_nec(deck(wires, [(tag, feed, 1.0 + 0j)], height is not None, kernel, f_mhz),
-                      workdir)
-        cols.append([cur[10][feed - 1], cur[20][feed - 1]])
-    Y = np.array(cols, dtype=complex).T   # column j = currents for drive j
+    c1 = (sep * math.cos(math.radians(phi_deg)), sep * math.sin(math.radians(phi_deg)))
+    Y = admittance_matrix([c1, (0.0, 0.0)], tilt_deg, height, nseg, workdir, kernel, one_wire,
+                          f_mhz, radius, length)
     return np.linalg.inv(Y)
 
 
@@ -213,12 +249,9 @@ def image_two_port(sep, phi_deg, height, nseg, workdir, kernel="EK"):
     wires = (dipole_wires((*c1, height), 0.0, nseg, 10) + dipole_wires((0, 0, height), 0.0, nseg, 20)
              + dipole_wires((*c1, -height), 0.0, nseg, 30)
              + dipole_wires((0, 0, -height), 0.0, nseg, 40))
-    cols = []
-    for tag, image in ((10, 30), (20, 40)):
-        cur = run_nec(deck(wires, [(tag, 1, 1.0 + 0j), (image, 1, -1.0 + 0j)], False, kernel),
-                      workdir)
-        cols.append([cur[10][0], cur[20][0]])
-    return np.linalg.inv(np.array(cols, dtype=complex).T)
+    drives = [[(tag, 1, 1.0 + 0j), (image, 1, -1.0 + 0j)] for tag, image in ((10, 30), (20, 40))]
+    runs = run_nec_all(deck(wires, drives[0], False, kernel, then=drives[1:]), workdir)
+    return np.linalg.inv(np.array([[cur[10][0], cur[20][0]] for cur in runs], dtype=complex).T)
 
 
 def broadside_directivity_dbi(nseg, workdir, radius=RADIUS, kernel="EK"):
