@@ -8,12 +8,12 @@
 #include "core/constants.h"
 #include "core/text.h"
 #include "dialog/checks.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
-#include "mcvee/close_in.h"
-#include "mcvee/geometry.h"
+#include "patch/circle.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
+#include "patch/square.h"
+#include "vee/close_in.h"
+#include "vee/geometry.h"
 
 namespace mc {
 

@@ -12,10 +12,10 @@
 
 #include "api/coupling.h"
 #include "core/scheduler.h"
-#include "mcvee/current.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
 #include "patch/kernel.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace mc::engine {
 

@@ -2,7 +2,7 @@
 // to phi = 2 pi with the first and last samples on the same rim point, so a
 // single integration per patch replaces the four edge integrations of the
 // rectangle.
-#include "mccirc/circle.h"
+#include "patch/circle.h"
 
 #include <algorithm>
 #include <cmath>

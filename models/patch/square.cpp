@@ -1,7 +1,7 @@
 // Square-patch model. The field and the reaction are those of the
 // rectangular patch with the width equal to the length; only the self
 // conductance differs, taken from a table instead of being integrated.
-#include "mcsqr/square.h"
+#include "patch/square.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The mutual impedance of two Vee dipoles whose wires come close.
-#include "mcvee/close_in.h"
+#include "vee/close_in.h"
 
 #include <cmath>
 #include <complex>

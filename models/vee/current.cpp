@@ -1,4 +1,4 @@
-#include "mcvee/current.h"
+#include "vee/current.h"
 
 #include <cmath>
 

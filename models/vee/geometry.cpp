@@ -1,4 +1,4 @@
-#include "mcvee/geometry.h"
+#include "vee/geometry.h"
 
 #include <algorithm>
 #include <array>

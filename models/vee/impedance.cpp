@@ -1,4 +1,4 @@
-#include "mcvee/impedance.h"
+#include "vee/impedance.h"
 
 #include <algorithm>
 #include <cmath>

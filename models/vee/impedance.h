@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/scheduler.h"
-#include "mcvee/current.h"
+#include "vee/current.h"
 
 namespace mcvee {
 

@@ -1,11 +1,11 @@
-#include "mcvee/sweep.h"
+#include "vee/sweep.h"
 
 #include <cmath>
 
 #include "core/constants.h"
-#include "mcvee/close_in.h"
-#include "mcvee/geometry.h"
-#include "mcvee/impedance.h"
+#include "vee/close_in.h"
+#include "vee/geometry.h"
+#include "vee/impedance.h"
 
 namespace mcvee {
 

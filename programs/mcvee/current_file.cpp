@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mcvee/impedance.h"
+#include "vee/impedance.h"
 
 namespace mcvee {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/scheduler.h"
-#include "mcvee/current.h"
+#include "vee/current.h"
 
 namespace mcvee {
 

@@ -13,12 +13,12 @@
 #include "dialog/warning.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
 #include "mcvee/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace mcvee {
 Parameters start_up() {

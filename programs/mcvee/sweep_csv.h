@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mcvee/sweep.h"
+#include "vee/sweep.h"
 
 namespace mcvee {
 

@@ -5,12 +5,12 @@
 
 namespace patchprog {
 
-int run_command_line(int argc, char** argv, const std::string& name, const std::string& summary,
-                     const Element& e) {
-  return cli::run(argc, argv,
-                  {name, summary, {e.listing_file}, csv_columns(), [&e](core::Scheduler& threads) {
-                     run_patch_program(e, threads);
-                   }});
+int run_command_line(int argc, char** argv, const Element& e) {
+  return cli::run(
+      argc, argv,
+      {e.program, e.summary, {e.listing_file}, csv_columns(), [&e](core::Scheduler& threads) {
+         run_patch_program(e, threads);
+       }});
 }
 
 }  // namespace patchprog

@@ -8,7 +8,6 @@
 
 namespace patchprog {
 
-int run_command_line(int argc, char** argv, const std::string& name, const std::string& summary,
-                     const Element& e);
+int run_command_line(int argc, char** argv, const Element& e);
 
 }  // namespace patchprog

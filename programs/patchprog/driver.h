@@ -21,6 +21,9 @@ using patch::cplx;
 // The element's physics (its sizes, self term, mutual admittance and touch
 // test) and what the dialogue and the listing say of it.
 struct Element : mc::engine::PatchModel {
+  // The program's name (mcrect, ...) and the first line of its --help.
+  std::string program;
+  std::string summary;
   // Console line before the input-mode prompt.
   std::string banner;
   // The questions of the sizes, asked after the units prompt.

@@ -1,9 +1,8 @@
-// Mutual coupling between two identical rectangular microstrip patches.
-#include "mcrect/element.h"
+// A patch program: the row MC_PROGRAM of the element table, under the
+// command line of the suite.
 #include "patchprog/command_line.h"
+#include "patchprog/elements.h"
 
 int main(int argc, char** argv) {
-  return patchprog::run_command_line(
-      argc, argv, "mcrect", "Mutual coupling between two identical rectangular microstrip patches",
-      mcrect::element());
+  return patchprog::run_command_line(argc, argv, patchprog::element(MC_PROGRAM));
 }

@@ -13,11 +13,11 @@
 #include "field/green.h"
 #include "field/kernel.h"
 #include "io/io.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/impedance.h"
 #include "mcvee_filament.h"
 #include "tests/support/e2e.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 
 #include "field/kernel.h"
 #include "io/io.h"
-#include "mcvee/close_in.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/geometry.h"
-#include "mcvee/impedance.h"
 #include "mcvee/program.h"
-#include "mcvee/sweep.h"
 #include "tests/support/e2e.h"
+#include "vee/close_in.h"
+#include "vee/current.h"
+#include "vee/geometry.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "field/kernel.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
+#include "patch/square.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
+#include "patch/square.h"
 #include "tests/support/near_reference.h"
 #include "tests/support/two_port.h"
 

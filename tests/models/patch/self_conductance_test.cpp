@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "mccirc/circle.h"
+#include "patch/circle.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
 #include "tests/support/patch_far_field.h"

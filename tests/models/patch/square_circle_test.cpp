@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "field/green.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
 #include "patch/kernel.h"
+#include "patch/square.h"
 #include "tests/support/self_term_tables.h"
 #include "tests/support/two_port.h"
 

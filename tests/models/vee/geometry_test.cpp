@@ -1,10 +1,10 @@
 // Where two Vee dipoles touch: their wire axes within one diameter, side by
 // side, collinear and with tilted arms; and the lowest point over ground.
+#include "vee/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "mcvee/geometry.h"
 
 namespace {
 
