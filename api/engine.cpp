@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/checks.h"
 #include "core/constants.h"
 #include "core/text.h"
-#include "dialog/checks.h"
 #include "patch/circle.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
@@ -46,7 +46,7 @@ std::string tilt_problem(float t) {
 }
 
 std::string vee_frequency_problem(float L_m, float f) {
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (!problem.empty()) return problem;
   // A length of a whole number of wavelengths has no current at the feed
   // (sin(kL/2) = 0), so no impedance can be referred to it.
@@ -65,7 +65,7 @@ std::string vee_frequency_problem(float L_m, float f) {
 // Each dipole's own table holds 2 NS elements; dipole 2's table holds 2 NM,
 // or 4 NM with its image over ground.
 std::string vee_points_problem(int n) {
-  return dialog::point_count(
+  return core::point_count(
       n, 1, TABLE_CAPACITY / 2,
       ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
 }
@@ -102,9 +102,7 @@ std::string vee_self_problem(int dipole, cplx Z) {
                    "image: over ground a dipole must stand clear of the plane)");
 }
 
-std::string patch_points_problem(int Nint) {
-  return dialog::point_count(Nint, 2, patch::MAX_POINTS);
-}
+std::string patch_points_problem(int Nint) { return core::point_count(Nint, 2, patch::MAX_POINTS); }
 
 // ---------------------------------------------------------------------------
 // Vee dipoles.

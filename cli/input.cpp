@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cli/options.h"
+#include "io/answers.h"
 #include "io/io.h"
-#include "plot/state.h"
 
 namespace cli {
 
@@ -17,7 +17,7 @@ void choose_input(const InputQuestions& q) {
     name = io::trimmed(io::read_text(io::KEYBOARD, 40, q.name_what));
   }
   io::open_input(io::PARAMETER_FILE, name);
-  plot::INPUTL.LUIN = io::PARAMETER_FILE;
+  io::INPUTL.LUIN = io::PARAMETER_FILE;
 }
 
 }  // namespace cli

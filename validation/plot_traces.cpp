@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/rcplt.h"
@@ -90,9 +91,9 @@ int main(int argc, char** argv) {
     plot::start_program_state();
     const std::vector<Trace> traces = read_traces(files[0]);
     io::open_input(io::PARAMETER_FILE, files[1]);
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+    io::INPUTL.LUIN = io::PARAMETER_FILE;
     for (const Trace& t : traces) {
-      plot::RCPLT(t.x.data(), t.y.data(), static_cast<int>(t.x.size()), plot::INPUTL.LUIN);
+      plot::RCPLT(t.x.data(), t.y.data(), static_cast<int>(t.x.size()), io::INPUTL.LUIN);
     }
     plot::svg_end_page();
   });

@@ -8,9 +8,11 @@
 #include "api/engine.h"
 #include "cli/input.h"
 #include "cli/progress.h"
+#include "core/checks.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "dialog/warning.h"
+#include "io/answers.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
 #include "mcvee/sweep_csv.h"
@@ -22,7 +24,7 @@
 
 namespace mcvee {
 Parameters start_up() {
-  using plot::INPUTL;
+  using io::INPUTL;
   Parameters p;
 
   plot::start_program_state();
@@ -33,14 +35,13 @@ Parameters start_up() {
       {" Enter input: 0 keyboard, 1 file ", "input choice", "", "the parameter file name"});
   const int lu = INPUTL.LUIN;
 
-  p.length_entered =
-      io::ask_real(lu, " Enter Resonant length ", "resonant length", dialog::positive);
+  p.length_entered = io::ask_real(lu, " Enter Resonant length ", "resonant length", core::positive);
   p.units =
       io::ask_int(lu, " Enter units: 1 in., 2 ft., 3 cm, 4 m ", "units code", dialog::units_code);
   const Unit& unit = UNITS[static_cast<std::size_t>(p.units - 1)];
   p.factor = unit.factor;
   const float diameter =
-      io::ask_real(lu, " Enter element diameter ", "element diameter", dialog::positive);
+      io::ask_real(lu, " Enter element diameter ", "element diameter", core::positive);
   p.a = diameter * p.factor * 0.5f;
   const float tilt_entered =
       io::ask_real(lu, " Enter element tilt ", "element tilt", mc::engine::tilt_problem);
@@ -184,7 +185,7 @@ void set_up(const Parameters& p, cplx& Z11, cplx& Z22, core::Scheduler& threads)
 // sets the count of separations (0 when none) and whether they are listed;
 // a negative angle or a zero step stops the program.
 RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
-  const int lu = plot::INPUTL.LUIN;
+  const int lu = io::INPUTL.LUIN;
   io::write(io::CONSOLE, " E plane along X axis");
   const float phi = io::ask_real(lu, " Enter Phi(<0 stop) ", "angle of the radial line");
   if (phi < 0.0f) io::stop();
@@ -281,7 +282,7 @@ void sweep_rows(const RadialLine& line, int N, bool list, cplx Z11, cplx Z22,
 // The plot offers after a sweep: each yes opens one rectangular plot
 // dialogue on the last sweep.
 void plot_offers(const Sweep& sweep) {
-  const int lu = plot::INPUTL.LUIN;
+  const int lu = io::INPUTL.LUIN;
   io::prompt(" Any plots? ");
   if (!plot::yes()) return;
   io::prompt(" Plot coupling? ");

@@ -9,9 +9,11 @@
 
 #include "cli/input.h"
 #include "cli/progress.h"
+#include "core/checks.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 #include "dialog/warning.h"
+#include "io/answers.h"
 #include "io/io.h"
 #include "patchprog/sweep_csv.h"
 #include "plot/prompts.h"
@@ -58,7 +60,7 @@ Session start_up(const Element& e) {
   cli::choose_input(
       {" Input: 0 keyboard, 1 file ", "input choice", " Enter file ", "parameter file name"});
   Session session;
-  const int lu = session.lu = plot::INPUTL.LUIN;
+  const int lu = session.lu = io::INPUTL.LUIN;
   const int code =
       io::ask_int(lu, " Enter units: 1 in., 2 cm, 3 mm, 4 m. ", "units code", dialog::units_code);
   const Unit& unit = *(session.unit = &UNITS[code - 1]);
@@ -66,11 +68,11 @@ Session start_up(const Element& e) {
   float size[2] = {0.0f, 0.0f};
   SweepSetup& s = session.s;
   for (int n = 0; n < e.size_count; ++n) {
-    size[n] = io::ask_real(lu, e.size_prompts[n], e.size_names[n], dialog::positive);
+    size[n] = io::ask_real(lu, e.size_prompts[n], e.size_names[n], core::positive);
     s.cm[n] = size[n] * unit.factor;
   }
   s.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float v) {
-    std::string problem = dialog::positive(v);
+    std::string problem = core::positive(v);
     if (problem.empty() && e.check_self) problem = e.check_self(s.cm, v);
     return problem;
   });
@@ -197,7 +199,7 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
 }
 
 void plot_offers(const Sweep& sweep) {
-  const int lu = plot::INPUTL.LUIN;
+  const int lu = io::INPUTL.LUIN;
   io::prompt(" Any plots? ");
   if (!plot::yes()) return;
   io::prompt(" Plot coupling? ");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/state.h"
 #include "plot/titles.h"
@@ -99,15 +100,15 @@ class RcpltTest : public ::testing::Test {
 
   void keyboard(const std::string& text) {
     keyboard_.type(text);
-    plot::INPUTL.LUIN = io::KEYBOARD;
+    io::INPUTL.LUIN = io::KEYBOARD;
   }
   void parameter_file(const std::string& text) {
     testsupport::write_file(dir_ + "/answers.par", text);
     io::open_input(io::PARAMETER_FILE, dir_ + "/answers.par");
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+    io::INPUTL.LUIN = io::PARAMETER_FILE;
   }
   void plot_call() {
-    plot::RCPLT(x_.data(), y_.data(), static_cast<int>(x_.size()), plot::INPUTL.LUIN);
+    plot::RCPLT(x_.data(), y_.data(), static_cast<int>(x_.size()), io::INPUTL.LUIN);
   }
   std::string take_console() {
     std::string s = console_.str();
