@@ -66,15 +66,15 @@ std::string vee_frequency_problem(float L_m, float f) {
 // or 4 NM with its image over ground.
 std::string vee_points_problem(int n) {
   return core::point_count(
-      n, 1, TABLE_CAPACITY / 2,
-      ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
+      n, 1, mcvee::TABLE_CAPACITY / 2,
+      ": the current table holds " + std::to_string(mcvee::TABLE_CAPACITY) + " elements");
 }
 
 std::string vee_ground_problem(int NM) {
-  if (4 * static_cast<long>(NM) <= TABLE_CAPACITY) return "";
+  if (4 * static_cast<long>(NM) <= mcvee::TABLE_CAPACITY) return "";
   return "over ground the table of 4 x " + std::to_string(NM) + " elements exceeds its " +
-         std::to_string(TABLE_CAPACITY) + "; use at most " + std::to_string(TABLE_CAPACITY / 4) +
-         " mutual points";
+         std::to_string(mcvee::TABLE_CAPACITY) + "; use at most " +
+         std::to_string(mcvee::TABLE_CAPACITY / 4) + " mutual points";
 }
 
 std::string vee_heights_problem(float h1, float h2, float L, const RVec& uA, const RVec& uB) {

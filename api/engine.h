@@ -25,9 +25,6 @@ using field::RVec;
 // ---------------------------------------------------------------------------
 // Answer checks: "" for a usable value, otherwise what is wrong with it.
 
-// The current table of the programs and of the API holds this many elements.
-inline constexpr int TABLE_CAPACITY = mcvee::MAXCUR;
-
 // A tilt of the arms, in degrees: less than 90 either way.
 std::string tilt_problem(float tilt_deg);
 // A frequency for a dipole of length L_m: greater than 0, and not one that

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/units.h"
 #include "field/green.h"
 #include "field/kernel.h"
 #include "patch/kernel.h"
@@ -110,8 +111,8 @@ void rim_field_fast(const SourceRim& rim, const RVec& P, CVec& H) {
 // current of disc 2.
 template <class Field>
 cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float p, Field&& field) {
-  const float a1 = 0.01f * a1cm;
-  const float a2 = 0.01f * a2cm;
+  const float a1 = core::cm_to_m(a1cm);
+  const float a2 = core::cm_to_m(a2cm);
   const float lambda = core::C_M / f;
   const float h = 2.0f * core::PI * a2 / static_cast<float>(Nint - 1);
   const float G = CRADCN(a1 / lambda);
@@ -123,7 +124,7 @@ cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float
   for (int j = 1; j <= Nint; ++j) {
     const float t = static_cast<float>(j - 1) * h;
     CPPERM(t, a2, R, V, p);
-    P = {R[0] + 0.01f * x, R[1] + 0.01f * y, R[2]};
+    P = {R[0] + core::cm_to_m(x), R[1] + core::cm_to_m(y), R[2]};
     field(P, H);
     field::CCDOT(F[j - 1], H, V);
   }
@@ -148,30 +149,30 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
-  const float a1 = 0.01f * a1cm, a2 = 0.01f * a2cm;
+  const float a1 = core::cm_to_m(a1cm), a2 = core::cm_to_m(a2cm);
   const field::Path one = rim_outline(a1, 0.0, 0.0, p);
-  const field::Path two = rim_outline(a2, 0.01f * x, 0.01f * y, p);
+  const field::Path two = rim_outline(a2, core::cm_to_m(x), core::cm_to_m(y), p);
   const double spacing =
       2.0 * static_cast<double>(core::PI) * std::max(a1, a2) / static_cast<double>(Nint - 1);
   if (patch::outlines_near({&one, 1}, {&two, 1}, spacing)) {
     return patch::converged_mutual({&one, 1}, {&two, 1}, f);
   }
   SourceRim src;
-  source_rim(0.01f * a1cm, f, p, Nint, src);
+  source_rim(core::cm_to_m(a1cm), f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { rim_field_fast(src, P, H); });
 }
 
 cplx CMUTAL_CONVERGED(float a1cm, float a2cm, float f, float x, float y, float p) {
-  const field::Path one = rim_outline(0.01f * a1cm, 0.0, 0.0, p);
-  const field::Path two = rim_outline(0.01f * a2cm, 0.01f * x, 0.01f * y, p);
+  const field::Path one = rim_outline(core::cm_to_m(a1cm), 0.0, 0.0, p);
+  const field::Path two = rim_outline(core::cm_to_m(a2cm), core::cm_to_m(x), core::cm_to_m(y), p);
   return patch::converged_mutual({&one, 1}, {&two, 1}, f);
 }
 
 cplx CMUTAL_PLAIN(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   SourceRim src;
-  source_rim(0.01f * a1cm, f, p, Nint, src);
+  source_rim(core::cm_to_m(a1cm), f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { rim_field(src, P, H); });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/constants.h"
+#include "core/units.h"
 #include "field/green.h"
 #include "field/kernel.h"
 #include "patch/near_contact.h"
@@ -184,13 +185,13 @@ void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
 // of patch 2, edge by edge of patch 2.
 template <class Field>
 cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p, Field&& field) {
-  const float a2 = 0.01f * L2;
-  const float b2 = 0.01f * W2;
+  const float a2 = core::cm_to_m(L2);
+  const float b2 = core::cm_to_m(W2);
   const float h13 = b2 / static_cast<float>(Nint - 1);
   const float h24 = a2 / static_cast<float>(Nint - 1);
   const float s = 1.0f / std::sqrt(G);
-  const float dx = 0.01f * x;
-  const float dy = 0.01f * y;
+  const float dx = core::cm_to_m(x);
+  const float dy = core::cm_to_m(y);
 
   cplx F[MAX_POINTS];
   cplx sum(0.0f, 0.0f);
@@ -254,8 +255,9 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p) {
   check_points("RMUTAL", Nint);
-  const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
-  const double dx = 0.01f * x, dy = 0.01f * y;
+  const float a1 = core::cm_to_m(L1), b1 = core::cm_to_m(W1), a2 = core::cm_to_m(L2),
+              b2 = core::cm_to_m(W2);
+  const double dx = core::cm_to_m(x), dy = core::cm_to_m(y);
   const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
   // The outlines lie at least as far apart as the two boxes they bound:
   // most separations need no closer look.
@@ -273,17 +275,19 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, f
 }
 
 cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p) {
-  const float a1 = 0.01f * L1, b1 = 0.01f * W1, a2 = 0.01f * L2, b2 = 0.01f * W2;
+  const float a1 = core::cm_to_m(L1), b1 = core::cm_to_m(W1), a2 = core::cm_to_m(L2),
+              b2 = core::cm_to_m(W2);
   const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, p);
-  const std::array<field::Path, 4> two = rect_outline(a2, b2, 0.01f * x, 0.01f * y, p);
+  const std::array<field::Path, 4> two =
+      rect_outline(a2, b2, core::cm_to_m(x), core::cm_to_m(y), p);
   return converged_mutual(one, two, f);
 }
 
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
                   int Nint, float p) {
   check_points("RMUTAL", Nint);
-  const float a1 = 0.01f * L1;
-  const float b1 = 0.01f * W1;
+  const float a1 = core::cm_to_m(L1);
+  const float b1 = core::cm_to_m(W1);
   return reaction(G, L2, W2, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { RPNPAT_PLAIN(a1, b1, G, f, P, p, Nint, H); });
 }

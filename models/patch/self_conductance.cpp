@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/constants.h"
+#include "core/units.h"
 #include "field/near.h"
 #include "patch/kernel.h"
 
@@ -143,7 +144,7 @@ bool finite_positive(float v) { return std::isfinite(v) && v > 0.0f; }
 
 float rect_self_conductance(float L_cm, float W_cm, float f) {
   if (!(finite_positive(L_cm) && finite_positive(W_cm) && finite_positive(f))) return NAN;
-  const float a = 0.01f * L_cm, b = 0.01f * W_cm;
+  const float a = core::cm_to_m(L_cm), b = core::cm_to_m(W_cm);
   std::vector<ContourPiece> contour;
   for (int k = 1; k <= 4; ++k) {
     // Edges 1 and 3 run across the length (along y), 2 and 4 along it.

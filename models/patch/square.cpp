@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/units.h"
 #include "patch/kernel.h"
 #include "patch/rect.h"
 
@@ -32,7 +33,7 @@ void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
   patch::check_points("SMUTAL", Nint);
-  const float G = RRADCN(0.01f * L1 / (core::C_M / f));
+  const float G = RRADCN(core::cm_to_m(L1) / (core::C_M / f));
   return patch::RMUTAL(L1, L1, G, L2, L2, f, x, y, Nint, p);
 }
 
@@ -44,7 +45,7 @@ void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p) {
   patch::check_points("SMUTAL", Nint);
-  const float G = RRADCN(0.01f * L1 / (core::C_M / f));
+  const float G = RRADCN(core::cm_to_m(L1) / (core::C_M / f));
   return patch::RMUTAL_PLAIN(L1, L1, G, L2, L2, f, x, y, Nint, p);
 }
 

@@ -13,8 +13,10 @@ using field::cplx;
 using field::CVec;
 using field::RVec;
 
-// Capacity of the loaded table, in elements.
-inline constexpr int MAXCUR = 50000;
+// Capacity of a current table, in elements: the blocks the program loads
+// and every table the API builds. It bounds the points per arm: 2 N
+// elements for a dipole, 4 N with its image.
+inline constexpr int TABLE_CAPACITY = 50000;
 // Source types: electric moments only, both, magnetic only (2 or more).
 inline constexpr int SOURCE_ELECTRIC = 1;
 
@@ -23,15 +25,15 @@ struct CurrenP {
   int N = 0;
   int ITYPE = 0;
   float AK = 0.0f;
-  std::array<RVec, MAXCUR> P{};
+  std::array<RVec, TABLE_CAPACITY> P{};
 };
 // Electric moments (A m).
 struct CurrenJ {
-  std::array<CVec, MAXCUR> J{};
+  std::array<CVec, TABLE_CAPACITY> J{};
 };
 // Magnetic moments (V m).
 struct CurrenM {
-  std::array<CVec, MAXCUR> M{};
+  std::array<CVec, TABLE_CAPACITY> M{};
 };
 
 // The current table a field evaluation reads: the element count, source

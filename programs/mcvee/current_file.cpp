@@ -79,10 +79,10 @@ void CURCOM(int stream) {
   CurrentRecord rec;
   io::read_direct(stream, 1, rec.bytes);
   const int n = rec.get_int(1);
-  if (n < 0 || n > MAXCUR) {
+  if (n < 0 || n > TABLE_CAPACITY) {
     throw io::Error("the current file '" + io::file_name(stream) + "' announces " +
                     std::to_string(n) + " current elements; the table holds 0 to " +
-                    std::to_string(MAXCUR));
+                    std::to_string(TABLE_CAPACITY));
   }
   CURRENP.N = n;
   CURRENP.ITYPE = rec.get_int(2);

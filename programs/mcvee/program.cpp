@@ -99,9 +99,6 @@ Parameters start_up() {
 
 namespace {
 
-static_assert(TABLE_CAPACITY == mc::engine::TABLE_CAPACITY,
-              "the dialogue limits NS and NM by the table the model reads");
-
 using dialog::MAX_SEPARATIONS;
 
 // The four sweep arrays, handed to the plot offers, and the mutual

@@ -38,9 +38,6 @@ struct Parameters {
   std::array<float, 3> C1{}, C2{};  // centres of dipoles 1 and 2, m
 };
 
-// Capacity of the current table, in elements.
-inline constexpr int TABLE_CAPACITY = 50000;
-
 // Start-up and parameter dialogue: opens "mcvee.cur" and "mcvee.out", asks
 // every question in order and writes the listing header.
 Parameters start_up();

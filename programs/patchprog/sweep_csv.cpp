@@ -2,6 +2,7 @@
 
 #include "cli/csv.h"
 #include "cli/options.h"
+#include "core/units.h"
 
 namespace patchprog {
 
@@ -29,7 +30,7 @@ void csv_row(const SweepSetup& s, float R, std::span<const float> values, std::s
   if (!cli::csv_on()) return;
   cli::csv_sweep_row({cli::options().program, std::to_string(sweep), cli::csv_number(s.phi),
                       cli::csv_number(s.p), std::to_string(s.Nint), cli::csv_number(R), unit,
-                      cli::csv_number(distance_cm(s, R) * 0.01f)},
+                      cli::csv_number(core::cm_to_m(distance_cm(s, R)))},
                      values, VALUES, note);
 }
 
