@@ -29,8 +29,9 @@ float circle_rt(float x);
 // Self conductance G of a disc of radius x wavelengths.
 float CRADCN(float x);
 
-// Rim point R and magnetic-current vector V at arc length s (metres) from
-// the +x axis, counter-clockwise, on a disc of radius a; polarization p.
+// Rim point R and magnetic-current vector V at arc length s from the +x
+// axis, counter-clockwise, on a disc of radius a; polarization p; s, a and
+// R in metres.
 void CPPERM(float s, float a, RVec& R, CVec& V, float p);
 
 // The point and current of CPPERM in the precision of T: CPPERM is its
@@ -69,7 +70,7 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 // of the two rim currents instead; CMUTAL_PLAIN stays the sampled rule.
 cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
 // The converged double integral that CMUTAL's rule samples, whatever the
-// separation.
+// separation (radii and position in cm as CMUTAL's).
 cplx CMUTAL_CONVERGED(float a1, float a2, float f, float x, float y, float p);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 

@@ -61,7 +61,8 @@ float simpson_weight(int j, int N, float h);
 float ALINP(float x, const float* X, const float* Yt, int N, int M);
 
 // Point R and magnetic-current vector V at distance t along edge k (1..4) of
-// a rectangular patch of length a (x) and width b (y), polarization p.
+// a rectangular patch of length a (x) and width b (y), polarization p; t, a,
+// b and R in metres.
 void RPPERM(float t, float a, float b, RVec& R, CVec& V, int k, float p);
 
 // sin x and cos x in the precision of x: the library's in single
@@ -80,7 +81,8 @@ inline double cosine(double x) {
   return c;
 }
 
-// The point and current of RPPERM in the precision of T. RPPERM is its
+// The point and current of RPPERM in the precision of T, lengths in metres
+// as there. RPPERM is its
 // float form, to the bit; the integrals near contact take it in double,
 // where the current is the same smooth function of t without the rounding
 // of single precision, which their near field would magnify.

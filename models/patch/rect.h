@@ -29,7 +29,10 @@ float PRIN2(float* Y);
 void MPPRD(float W, float L, float f, float& G);
 
 // Magnetic field H at P (metres) of the perimeter current of a patch of
-// length a and width b (metres) at the origin. RPNPAT takes the edge
+// length a and width b (metres) at the origin, G its self-conductance (S),
+// f in GHz, Nint points per edge. Unlike RMUTAL, which takes centimetres,
+// RPNPAT takes every length in metres: it is called with the patch already
+// converted (cm_to_m) and with field points in metres. RPNPAT takes the edge
 // integrals as one weighted sum of the field kernel; RPNPAT_PLAIN forms the
 // products one GREJC and CMTMUL at a time with CSIMPA and is the reference:
 // the two agree within the kernel's tolerance.
@@ -37,7 +40,8 @@ void RPNPAT(float a, float b, float G, float f, const RVec& P, float p, int Nint
 void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, int Nint, CVec& H);
 
 // Mutual admittance Y21 of patch 2 (L2 x W2 cm) centred at (x, y) cm and
-// patch 1 (L1 x W1 cm) at the origin; Nint points per edge (2 to 101).
+// patch 1 (L1 x W1 cm) at the origin, G the self-conductance (S) of patch
+// 1, f in GHz; Nint points per edge (2 to 101).
 // RMUTAL forms the source patch's perimeter samples once and takes the field
 // at each observation point from the field kernel, the same bits on every
 // instruction set; RMUTAL_PLAIN calls RPNPAT_PLAIN at every point and is
@@ -48,7 +52,8 @@ void RPNPAT_PLAIN(float a, float b, float G, float f, const RVec& P, float p, in
 cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, float y, int Nint,
             float p);
 // The converged double integral that RMUTAL's rule samples, whatever the
-// separation: the limit of the rule as the points grow without bound.
+// separation (lengths in cm as RMUTAL's): the limit of the rule as the
+// points grow without bound.
 cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p);
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
                   int Nint, float p);

@@ -36,7 +36,8 @@ cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p);
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p);
 
 // Magnetic field H at P (metres) of a square patch of side a (metres) at the
-// origin; SPNPAT on the field kernel, SPNPAT_PLAIN the reference.
+// origin, f in GHz: RPNPAT's lengths in metres, unlike SMUTAL's. SPNPAT on
+// the field kernel, SPNPAT_PLAIN the reference.
 void SPNPAT(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H);
 

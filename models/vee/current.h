@@ -68,7 +68,7 @@ struct DipoleElement {
 // Wavenumber (rad/m) of the tables at frequency f (GHz).
 float table_wavenumber(float f);
 
-// The 2N elements of the dipole of centre C, length L, arm directions uA,
+// The 2N elements of the dipole of centre C and length L (m), arm directions uA,
 // uB, N points per arm and amplitude A at frequency f (GHz), in table order
 // (arm A from the feed outward, then arm B), into out[0 .. 2N - 1]; with
 // image != 0 those of its mirror image in z = 0.
@@ -87,16 +87,16 @@ struct DipoleTable {
 DipoleTable dipole_table(float f, const RVec& C, float L, const RVec& uA, const RVec& uB, int N,
                          float A, bool with_image);
 
-// E (V/m) and H (A/m) at R of every element of table T not hidden by
-// `test`, each element moved by the offset O.
+// E (V/m) and H (A/m) at R (m) of every element of table T not hidden by
+// `test`, each element moved by the offset O (m).
 void NFPATR(const CurrentTable& T, const RVec& O, Visibility test, const void* context,
             const RVec& R, CVec& E, CVec& H);
 
-// The electric field that NFPATR gives at R with a zero offset and BLOCKN,
+// The electric field that NFPATR gives at R (m) with a zero offset and BLOCKN,
 // to the bit, without forming H when the table holds electric moments only.
 void NFPATR_E(const CurrentTable& T, const RVec& R, CVec& E);
 
-// The electric field of table T at the m points R[0 .. m-1] through the
+// The electric field of table T at the m points R[0 .. m-1] (m) through the
 // field kernel: each point's sum over the elements in table order, the same
 // bits on every instruction set, within the kernel's tolerance of NFPATR_E.
 // A table with magnetic moments takes NFPATR_E.

@@ -8,7 +8,7 @@ namespace mcvee {
 
 using field::RVec;
 
-// Shortest distance (m) between the wire axes of two dipoles of length L
+// Shortest distance (m) between the wire axes of two dipoles of length L (m)
 // with the arm directions uA, uB, centred at C1 and C2.
 double axis_distance(const RVec& C1, const RVec& C2, float L, const RVec& uA, const RVec& uB);
 

@@ -13,7 +13,8 @@ namespace mcvee {
 using Z2x2 = std::array<cplx, 4>;
 
 // Mutual impedance between the table T (dipole of length L2) and a test
-// dipole of centre C, length L1 and arm directions uA, uB, by the midpoint
+// dipole of centre C, length L1 (lengths and centre in metres) and arm
+// directions uA, uB, by the midpoint
 // rule with N points per arm. The field at the test points comes from the
 // field kernel a block of points at a time; with `threads` the blocks are
 // shared among the scheduler's threads (not from inside one of its jobs).
@@ -27,8 +28,8 @@ void VDIMUC(const CurrentTable& T, const RVec& C, float L1, float L2, const RVec
 void VDIMUC_PLAIN(const CurrentTable& T, const RVec& C, float L1, float L2, const RVec& uA,
                   const RVec& uB, int N, cplx& Z);
 
-// Self impedance of the dipole of centre C, length L, wire radius a and arm
-// directions uA, uB whose own table (N points per arm) is T: the reaction
+// Self impedance of the dipole of centre C, length L, wire radius a (all in
+// metres) and arm directions uA, uB whose own table (N points per arm) is T: the reaction
 // along the dipole moved by the radius across the plane of the Vee; over
 // ground (flag 1) less the mutual impedance with its mirror image.
 void self_impedance(const CurrentTable& T, const RVec& C, float L, float a, const RVec& uA,
