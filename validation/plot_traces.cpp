@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,8 +93,10 @@ int main(int argc, char** argv) {
     const std::vector<Trace> traces = read_traces(files[0]);
     io::open_input(io::PARAMETER_FILE, files[1]);
     io::INPUTL.LUIN = io::PARAMETER_FILE;
+    // One dialogue for every trace: the later ones go onto the same page.
+    const auto dialogue = std::make_unique<plot::PlotDialogue>();
     for (const Trace& t : traces) {
-      plot::RCPLT(t.x.data(), t.y.data(), static_cast<int>(t.x.size()), io::INPUTL.LUIN);
+      plot::RCPLT(*dialogue, t.x.data(), t.y.data(), static_cast<int>(t.x.size()), io::INPUTL.LUIN);
     }
     plot::svg_end_page();
   });

@@ -4,9 +4,13 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <memory>
 
 #include "api/engine.h"
+#include "cli/csv.h"
+#include "cli/frame.h"
 #include "cli/input.h"
+#include "cli/options.h"
 #include "cli/progress.h"
 #include "core/checks.h"
 #include "core/constants.h"
@@ -15,7 +19,6 @@
 #include "io/answers.h"
 #include "io/io.h"
 #include "mcvee/current_file.h"
-#include "mcvee/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -23,37 +26,46 @@
 #include "vee/sweep.h"
 
 namespace mcvee {
-Parameters start_up() {
-  using io::INPUTL;
-  Parameters p;
 
-  plot::start_program_state();
-  io::open_direct(io::CURRENT_FILE, "mcvee.cur", 76);
+namespace {
 
-  io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
-  cli::choose_input(
-      {" Enter input: 0 keyboard, 1 file ", "input choice", "", "the parameter file name"});
-  const int lu = INPUTL.LUIN;
+// The columns of the sweeps in the CSV file of a run.
+using F = cli::CsvField;
+constexpr cli::CsvColumn CSV_COLUMNS[] = {{"program", F::PROGRAM},
+                                          {"sweep", F::SWEEP},
+                                          {"angle_deg", F::ANGLE},
+                                          {"points", F::POINTS},
+                                          {"separation", F::SEPARATION},
+                                          {"separation_unit", F::UNIT},
+                                          {"separation_m", F::SEPARATION_M},
+                                          {"coupling_db", F::VALUE, 0},
+                                          {"re_z21_r11", F::VALUE, 1},
+                                          {"im_z21_r11", F::VALUE, 2},
+                                          {"re_zin_ohm", F::VALUE, 3},
+                                          {"im_zin_ohm", F::VALUE, 4},
+                                          {"note", F::NOTE}};
 
+// The dipole: length, units, wire diameter (returned, as entered), tilt and
+// frequency.
+float ask_dipole(int lu, Parameters& p, float& tilt_entered) {
   p.length_entered = io::ask_real(lu, " Enter Resonant length ", "resonant length", core::positive);
   p.units =
       io::ask_int(lu, " Enter units: 1 in., 2 ft., 3 cm, 4 m ", "units code", dialog::units_code);
-  const Unit& unit = UNITS[static_cast<std::size_t>(p.units - 1)];
-  p.factor = unit.factor;
+  p.factor = UNITS[static_cast<std::size_t>(p.units - 1)].factor;
   const float diameter =
       io::ask_real(lu, " Enter element diameter ", "element diameter", core::positive);
   p.a = diameter * p.factor * 0.5f;
-  const float tilt_entered =
-      io::ask_real(lu, " Enter element tilt ", "element tilt", mc::engine::tilt_problem);
+  tilt_entered = io::ask_real(lu, " Enter element tilt ", "element tilt", mc::engine::tilt_problem);
   p.f = io::ask_real(lu, " Enter frequency (GHz) ", "frequency", [&](float f) {
     return mc::engine::vee_frequency_problem(p.length_entered * p.factor, f);
   });
   p.lambda = core::C_M / p.f;
+  return diameter;
+}
 
-  io::open_output(io::LISTING_FILE, "mcvee.out");
-  p.tilt = tilt_entered * core::DEG_TO_RAD;
-  mc::engine::vee_arms(p.tilt, p.uA, p.uB);
-
+// The first lines of the listing: the dipole as entered.
+void write_dipole(const Parameters& p, float diameter) {
+  const Unit& unit = UNITS[static_cast<std::size_t>(p.units - 1)];
   io::write(io::LISTING_FILE, " Mutual coupling between identical Vee dipoles");
   io::write(
       io::LISTING_FILE,
@@ -62,8 +74,10 @@ Parameters start_up() {
   io::write(io::LISTING_FILE,
             io::Record(" Dipole tilt:              ").fixed(p.tilt / core::DEG_TO_RAD, 8, 2));
   io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(p.f, 8, 4));
-  p.L = p.length_entered * p.factor;
+}
 
+// The points of the self and mutual integrals, and their listing line.
+void ask_points(int lu, Parameters& p) {
   p.NS = io::ask_int(lu, " Enter points in self integrals ", "number of points",
                      mc::engine::vee_points_problem);
   p.NM = io::ask_int(lu, " Enter points in mutual integrals ", "number of points",
@@ -72,7 +86,11 @@ Parameters start_up() {
                                   .integer(p.NS, 3)
                                   .lit(" Mutual integrals:          ")
                                   .integer(p.NM, 3));
+}
 
+// Over a ground plane or not; over ground, the heights of both centres,
+// every point of both dipoles above the plane.
+void ask_ground(int lu, Parameters& p) {
   for (;;) {
     io::prompt(" Dipoles over ground plane? ");
     p.ground = plot::yes() ? 1 : 0;
@@ -82,18 +100,39 @@ Parameters start_up() {
   }
   p.C1 = {0, 0, 0};
   p.C2 = {0, 0, 0};
-  if (p.ground == 1) {
-    // Every point of both dipoles must stand above the ground plane.
-    auto above_ground = [&p](const std::vector<float>& h) {
-      return mc::engine::vee_heights_problem(h[0] * p.factor, h[1] * p.factor, p.L, p.uA, p.uB);
-    };
-    std::vector<float> h = io::ask_reals(lu, " Enter heights (1,2) ", 2, "heights", above_ground);
-    io::write(io::LISTING_FILE, " Dipoles over ground");
-    io::write(io::LISTING_FILE,
-              io::Record(" Heights of elements: ").fixed(h[0], 8, 3).fixed(h[1], 8, 3));
-    p.C1[2] = h[0] * p.factor;
-    p.C2[2] = h[1] * p.factor;
-  }
+  if (p.ground != 1) return;
+  auto above_ground = [&p](const std::vector<float>& h) {
+    return mc::engine::vee_heights_problem(h[0] * p.factor, h[1] * p.factor, p.L, p.uA, p.uB);
+  };
+  std::vector<float> h = io::ask_reals(lu, " Enter heights (1,2) ", 2, "heights", above_ground);
+  io::write(io::LISTING_FILE, " Dipoles over ground");
+  io::write(io::LISTING_FILE,
+            io::Record(" Heights of elements: ").fixed(h[0], 8, 3).fixed(h[1], 8, 3));
+  p.C1[2] = h[0] * p.factor;
+  p.C2[2] = h[1] * p.factor;
+}
+
+}  // namespace
+
+Parameters start_up() {
+  plot::start_program_state();
+  io::open_direct(io::CURRENT_FILE, "mcvee.cur", 76);
+
+  io::write(io::CONSOLE, " Mutual coupling between identical Vee Dipoles");
+  cli::choose_input(
+      {" Enter input: 0 keyboard, 1 file ", "input choice", "", "the parameter file name"});
+  const int lu = io::INPUTL.LUIN;
+
+  Parameters p;
+  float tilt_entered = 0;
+  const float diameter = ask_dipole(lu, p, tilt_entered);
+  io::open_output(io::LISTING_FILE, "mcvee.out");
+  p.tilt = tilt_entered * core::DEG_TO_RAD;
+  mc::engine::vee_arms(p.tilt, p.uA, p.uB);
+  write_dipole(p, diameter);
+  p.L = p.length_entered * p.factor;
+  ask_points(lu, p);
+  ask_ground(lu, p);
   return p;
 }
 
@@ -226,23 +265,46 @@ RadialLine ask_radial_line(const Parameters& p, int& N, bool& list) {
   return line;
 }
 
+// What a run keeps from its start to its stop: the parameters, the self
+// impedances, the arrays of the last sweep, the rows of the CSV file and
+// the state of the plot dialogue.
+struct Run {
+  explicit Run(core::Scheduler& t) : threads(t) {}
+  core::Scheduler& threads;
+  Parameters p;
+  cplx Z11, Z22;
+  Sweep sweep;
+  cli::SweepCsv csv{"mcvee", CSV_COLUMNS};
+  plot::PlotDialogue plots;
+};
+
+// A new radial line in the CSV file, its separations in the units of the
+// dialogue or in wavelengths.
+void csv_sweep(Run& run, const RadialLine& line) {
+  const std::string unit =
+      line.mode == 2 ? "wavelengths"
+                     : cli::unit_name(UNITS[static_cast<std::size_t>(run.p.units - 1)].label);
+  run.csv.sweep({line.phi, 0.0f, line.NM, unit});
+}
+
 // The row of separation i, kept in the sweep arrays when it has a result.
-io::Record sweep_row(const RadialLine& line, int i, const mc::engine::VeeRow& r, Sweep& sweep) {
+io::Record sweep_row(Run& run, const RadialLine& line, int i, const mc::engine::VeeRow& r) {
   const float R = separation(line, i);
+  const float d = distance_m(line, R);
   if (r.note != mc::Note::NONE) {
     const std::string note = std::string("  ") + mc::note_text(r.note);
-    csv_row(line, R, {}, note);
+    run.csv.row({R, d, {}, note});
     return io::Record().fixed(R, 9, 3).lit(note);
   }
+  Sweep& sweep = run.sweep;
   const int k = sweep.N++;
   sweep.R[k] = R;
   sweep.coupling[k] = r.coupling;
   sweep.resistance[k] = r.z21_r11.real();
   sweep.reactance[k] = r.z21_r11.imag();
-  csv_row(
-      line, R,
-      {{sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], r.zin.real(), r.zin.imag()}},
-      "");
+  const float values[] = {sweep.coupling[k], sweep.resistance[k], sweep.reactance[k], r.zin.real(),
+                          r.zin.imag()};
+  run.csv.row({R, d, values, ""});
   return io::Record()
       .fixed(R, 9, 3)
       .fixed(r.coupling, 11, 3)
@@ -255,14 +317,14 @@ io::Record sweep_row(const RadialLine& line, int i, const mc::engine::VeeRow& r,
 // The separations of the line on all threads; each row is written as soon
 // as it and every row before it are computed, so a long sweep shows its
 // progress.
-void sweep_rows(const RadialLine& line, int N, bool list, cplx Z11, cplx Z22,
-                core::Scheduler& threads, Sweep& sweep) {
+void sweep_rows(Run& run, const RadialLine& line, int N, bool list) {
+  Sweep& sweep = run.sweep;
   sweep.N = 0;
   cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   for (int n = 0; n < N; ++n) sweep.d[n] = distance_m(line, separation(line, n + 1));
-  mc::engine::vee_rows(line, loaded_table(), Z11, Z22, sweep.d.data(), std::max(N, 0),
-                       sweep.rows.data(), threads, [&](int n) {
-                         const io::Record row = sweep_row(line, n + 1, sweep.rows[n], sweep);
+  mc::engine::vee_rows(line, loaded_table(), run.Z11, run.Z22, sweep.d.data(), std::max(N, 0),
+                       sweep.rows.data(), run.threads, [&](int n) {
+                         const io::Record row = sweep_row(run, line, n + 1, sweep.rows[n]);
                          if (list) listing_then_console(row);
                          progress.advance();
                        });
@@ -271,23 +333,24 @@ void sweep_rows(const RadialLine& line, int N, bool list, cplx Z11, cplx Z22,
   dialog::check_sampling(
       "points in mutual integrals", line.NM, N, [&](int i) { return separation(line, i + 1); },
       [&](int i) {
-        return mc::engine::vee_sampling_error_db(line, loaded_table().AK, Z11, Z22, sweep.d[i],
-                                                 sweep.rows[i]);
+        return mc::engine::vee_sampling_error_db(line, loaded_table().AK, run.Z11, run.Z22,
+                                                 sweep.d[i], sweep.rows[i]);
       });
 }
 
 // The plot offers after a sweep: each yes opens one rectangular plot
 // dialogue on the last sweep.
-void plot_offers(const Sweep& sweep) {
+void plot_offers(Run& run) {
   const int lu = io::INPUTL.LUIN;
+  const Sweep& sweep = run.sweep;
   io::prompt(" Any plots? ");
   if (!plot::yes()) return;
   io::prompt(" Plot coupling? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.coupling.data(), sweep.N, lu);
+  if (plot::yes()) plot::RCPLT(run.plots, sweep.R.data(), sweep.coupling.data(), sweep.N, lu);
   io::prompt(" Plot normalized resistance? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.resistance.data(), sweep.N, lu);
+  if (plot::yes()) plot::RCPLT(run.plots, sweep.R.data(), sweep.resistance.data(), sweep.N, lu);
   io::prompt(" Plot normalized reactance? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.reactance.data(), sweep.N, lu);
+  if (plot::yes()) plot::RCPLT(run.plots, sweep.R.data(), sweep.reactance.data(), sweep.N, lu);
 }
 
 }  // namespace
@@ -298,22 +361,32 @@ void MCVEE() {
 }
 
 void run(core::Scheduler& threads) {
-  Parameters p = start_up();
-  cplx Z11, Z22;
+  // The sweep arrays and the plot dialogue's work are large: not on the
+  // stack.
+  const auto run = std::make_unique<Run>(threads);
+  run->p = start_up();
   {
     cli::Progress progress("self impedances", 0, {cli::SET_UP_DELAY});
-    set_up(p, Z11, Z22, threads);
+    set_up(run->p, run->Z11, run->Z22, threads);
   }
-  warn_self_segments(p);
-  static Sweep sweep;
+  warn_self_segments(run->p);
   for (;;) {
     int N = 0;
     bool list = false;
-    const RadialLine line = ask_radial_line(p, N, list);
-    csv_sweep(line, p.units);
-    sweep_rows(line, N, list, Z11, Z22, threads, sweep);
-    plot_offers(sweep);
+    const RadialLine line = ask_radial_line(run->p, N, list);
+    csv_sweep(*run, line);
+    sweep_rows(*run, line, N, list);
+    plot_offers(*run);
   }
+}
+
+int run_command_line(int argc, char** argv) {
+  return cli::run(argc, argv,
+                  {"mcvee",
+                   "Mutual coupling between two identical Vee dipoles",
+                   {"mcvee.out", "mcvee.cur"},
+                   CSV_COLUMNS,
+                   [](core::Scheduler& threads) { run(threads); }});
 }
 
 }  // namespace mcvee

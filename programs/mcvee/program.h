@@ -50,4 +50,8 @@ void MCVEE();
 // the same for every count.
 void run(core::Scheduler& threads);
 
+// The program under the command line of the suite (cli/frame.h): its exit
+// status.
+int run_command_line(int argc, char** argv);
+
 }  // namespace mcvee

@@ -4,18 +4,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/csv.h"
+#include "cli/frame.h"
 #include "cli/input.h"
+#include "cli/options.h"
 #include "cli/progress.h"
 #include "core/checks.h"
 #include "core/constants.h"
+#include "core/units.h"
 #include "dialog/checks.h"
 #include "dialog/warning.h"
 #include "io/answers.h"
 #include "io/io.h"
-#include "patchprog/sweep_csv.h"
 #include "plot/prompts.h"
 #include "plot/rcplt.h"
 #include "plot/state.h"
@@ -33,15 +37,15 @@ struct Unit {
 
 constexpr Unit UNITS[4] = {{2.54f, " in."}, {1.0f, " cm "}, {0.1f, " mm."}, {100.0f, " m. "}};
 
-// What start-up leaves for the radial lines: the answers' stream, the unit,
-// the sweep set-up of the element and the two-port of the run, with
-// Y11 = Y22 = YG = YL = G.
-struct Session {
-  int lu = io::KEYBOARD;
-  const Unit* unit = nullptr;
-  SweepSetup s;
-  patch::Y2x2 Y{};
-};
+// The columns of the sweeps in the CSV file of a run.
+using F = cli::CsvField;
+constexpr cli::CsvColumn CSV_COLUMNS[] = {
+    {"program", F::PROGRAM},      {"sweep", F::SWEEP},
+    {"angle_deg", F::ANGLE},      {"polarization", F::POLARIZATION},
+    {"points", F::POINTS},        {"separation", F::SEPARATION},
+    {"separation_unit", F::UNIT}, {"separation_m", F::SEPARATION_M},
+    {"coupling_db", F::VALUE, 0}, {"re_y21_y11", F::VALUE, 1},
+    {"im_y21_y11", F::VALUE, 2},  {"note", F::NOTE}};
 
 // The sweep arrays: separations as entered, coupling in dB and the real and
 // imaginary parts of the normalized mutual admittance. Only the separations
@@ -53,13 +57,27 @@ struct Sweep {
   std::array<SweepPoint, MAX_SEPARATIONS> points{};
 };
 
+// What a run keeps from its start to its stop: the answers' stream, the
+// unit, the sweep set-up of the element and the two-port of the run, with
+// Y11 = Y22 = YG = YL = G, the arrays of the last sweep, the rows of the
+// CSV file and the state of the plot dialogue.
+struct Session {
+  explicit Session(const Element& e) : csv(e.program, CSV_COLUMNS) {}
+  int lu = io::KEYBOARD;
+  const Unit* unit = nullptr;
+  SweepSetup s;
+  patch::Y2x2 Y{};
+  Sweep sweep;
+  cli::SweepCsv csv;
+  plot::PlotDialogue plots;
+};
+
 // Banner, input mode, the element's parameters, G and the listing header.
-Session start_up(const Element& e) {
+void start_up(const Element& e, Session& session) {
   plot::start_program_state();
   io::write(io::CONSOLE, e.banner);
   cli::choose_input(
       {" Input: 0 keyboard, 1 file ", "input choice", " Enter file ", "parameter file name"});
-  Session session;
   const int lu = session.lu = io::INPUTL.LUIN;
   const int code =
       io::ask_int(lu, " Enter units: 1 in., 2 cm, 3 mm, 4 m. ", "units code", dialog::units_code);
@@ -93,7 +111,6 @@ Session start_up(const Element& e) {
     io::write(io::LISTING_FILE, r);
   }
   io::write(io::LISTING_FILE, io::Record(" Frequency (GHz):          ").fixed(s.f, 8, 4));
-  return session;
 }
 
 // The questions of one radial line, with its two stops, and its headings.
@@ -152,37 +169,50 @@ int ask_radial_line(Session& session, bool& list) {
 
 // The row of separation i from its computed point, kept in the sweep
 // arrays when it has a result.
-io::Record sweep_row(const Session& session, int i, const SweepPoint& pt, Sweep& sweep) {
+io::Record sweep_row(Session& session, int i, const SweepPoint& pt) {
   const float R = separation(session.s, i);
+  const float d = core::cm_to_m(distance_cm(session.s, R));
   io::Record row;
   row.fixed(R, 9, 3);
   if (pt.note != mc::Note::NONE) {
     const std::string note = std::string("  ") + mc::note_text(pt.note);
-    csv_row(session.s, R, {}, note);
+    session.csv.row({R, d, {}, note});
     return row.lit(note);
   }
+  Sweep& sweep = session.sweep;
   const int k = sweep.plotted++;
   sweep.R[k] = R;
   sweep.coupling[k] = pt.coupling;
   sweep.re[k] = pt.normalized.real();
   sweep.im[k] = pt.normalized.imag();
-  csv_row(session.s, R, {{pt.coupling, pt.normalized.real(), pt.normalized.imag()}}, "");
+  const float values[] = {pt.coupling, pt.normalized.real(), pt.normalized.imag()};
+  session.csv.row({R, d, values, ""});
   return row.fixed(pt.coupling, 11, 3)
       .sci(pt.normalized.real(), 14, 3)
       .sci(pt.normalized.imag(), 14, 3);
 }
 
+// A new radial line in the CSV file; a separation mode other than 1 or 2
+// takes the separations as centimetres.
+void csv_sweep(Session& session) {
+  const SweepSetup& s = session.s;
+  const std::string unit = s.mode == 2   ? "wavelengths"
+                           : s.mode == 1 ? cli::unit_name(session.unit->label)
+                                         : "cm";
+  session.csv.sweep({s.phi, s.p, s.Nint, unit});
+}
+
 // The separations of the line on all threads; each row is written as soon
 // as it and every row before it are computed.
-void sweep_rows(const Element& e, const Session& session, int N, bool list,
-                core::Scheduler& threads, Sweep& sweep) {
+void sweep_rows(const Element& e, Session& session, int N, bool list, core::Scheduler& threads) {
+  Sweep& sweep = session.sweep;
   sweep.plotted = 0;
   cli::Progress progress("separation", N, {cli::SWEEP_DELAY});
   std::array<float, MAX_SEPARATIONS> d;
   for (int n = 0; n < N; ++n) d[n] = distance_cm(session.s, separation(session.s, n + 1));
   mc::engine::patch_rows(e, session.s, d.data(), std::max(N, 0), sweep.points.data(), threads,
                          [&](int n) {
-                           const io::Record row = sweep_row(session, n + 1, sweep.points[n], sweep);
+                           const io::Record row = sweep_row(session, n + 1, sweep.points[n]);
                            if (list) {
                              io::write(io::LISTING_FILE, row);
                              io::write(io::CONSOLE, row);
@@ -198,16 +228,18 @@ void sweep_rows(const Element& e, const Session& session, int N, bool list,
       });
 }
 
-void plot_offers(const Sweep& sweep) {
+void plot_offers(Session& session) {
   const int lu = io::INPUTL.LUIN;
+  const Sweep& sweep = session.sweep;
+  plot::PlotDialogue& plots = session.plots;
   io::prompt(" Any plots? ");
   if (!plot::yes()) return;
   io::prompt(" Plot coupling? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.coupling.data(), sweep.plotted, lu);
+  if (plot::yes()) plot::RCPLT(plots, sweep.R.data(), sweep.coupling.data(), sweep.plotted, lu);
   io::prompt(" Plot real part of normalized admittance? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.re.data(), sweep.plotted, lu);
+  if (plot::yes()) plot::RCPLT(plots, sweep.R.data(), sweep.re.data(), sweep.plotted, lu);
   io::prompt(" Plot imaginary part of normalized admittance? ");
-  if (plot::yes()) plot::RCPLT(sweep.R.data(), sweep.im.data(), sweep.plotted, lu);
+  if (plot::yes()) plot::RCPLT(plots, sweep.R.data(), sweep.im.data(), sweep.plotted, lu);
 }
 
 }  // namespace
@@ -238,15 +270,25 @@ void run_patch_program(const Element& e) {
   run_patch_program(e, threads);
 }
 
+int run_command_line(int argc, char** argv, const Element& e) {
+  return cli::run(
+      argc, argv,
+      {e.program, e.summary, {e.listing_file}, CSV_COLUMNS, [&e](core::Scheduler& threads) {
+         run_patch_program(e, threads);
+       }});
+}
+
 void run_patch_program(const Element& e, core::Scheduler& threads) {
-  Session session = start_up(e);
-  static Sweep sweep;
+  // The sweep arrays and the plot dialogue's work are large: not on the
+  // stack.
+  const auto session = std::make_unique<Session>(e);
+  start_up(e, *session);
   for (;;) {
     bool list = false;
-    const int N = ask_radial_line(session, list);
-    csv_sweep(session.s, session.unit->label);
-    sweep_rows(e, session, N, list, threads, sweep);
-    plot_offers(sweep);
+    const int N = ask_radial_line(*session, list);
+    csv_sweep(*session);
+    sweep_rows(e, *session, N, list, threads);
+    plot_offers(*session);
   }
 }
 

@@ -69,4 +69,8 @@ void compute_sweep(const Element& e, const SweepSetup& s, int first, int count, 
 void run_patch_program(const Element& e);
 void run_patch_program(const Element& e, core::Scheduler& threads);
 
+// The program of element e under the command line of the suite
+// (cli/frame.h): its exit status.
+int run_command_line(int argc, char** argv, const Element& e);
+
 }  // namespace patchprog

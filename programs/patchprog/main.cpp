@@ -1,6 +1,6 @@
 // A patch program: the row MC_PROGRAM of the element table, under the
 // command line of the suite.
-#include "patchprog/command_line.h"
+#include "patchprog/driver.h"
 #include "patchprog/elements.h"
 
 int main(int argc, char** argv) {

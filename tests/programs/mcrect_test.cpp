@@ -385,7 +385,6 @@ TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
 TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
   // The unlisted sweep is plotted: the plot dialogue's limits line shows its
   // separations, so they were computed and stored.
-  plot::reset_rcplt_for_tests();
   plot::reset_device_for_tests();
   const std::string params =
       "2\n3\n4\n4.8\n"
