@@ -26,4 +26,8 @@ flags+=(-DMC_WERROR="${MC_WERROR:-OFF}")
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" "${flags[@]}" > /dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" -j"$jobs" --output-on-failure
+# The heavy tests (a browser, an install and a Debian package) run in the
+# plain build only.
+exclude=()
+[ "$build" != build ] && exclude=(-LE '^(install|web)$')
+ctest --test-dir "$build" -j"$jobs" --output-on-failure "${exclude[@]}"

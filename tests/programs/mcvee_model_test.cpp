@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "mcvee/current_file.h"
 #include "mcvee_filament.h"
 #include "tests/support/e2e.h"
+#include "tests/support/isa.h"
 #include "vee/current.h"
 #include "vee/impedance.h"
 
@@ -361,34 +363,46 @@ void expect_close_field(const RVec& R, const CVec& got, const CVec& want,
   }
 }
 
-TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
-  // Field points at random, in the plane of the Vees, on the axis of a
-  // straight dipole, a wire radius off its elements, and on an element; the
-  // same bits on every instruction set this CPU has.
-  struct Table {
-    float tilt_deg;
-    int N;
-    bool image;
-  };
-  std::mt19937 gen(11);
+// The tables of the kernel tests: tilted with its image, straight, and of
+// three points per arm with its image.
+struct KernelTable {
+  float tilt_deg;
+  int N;
+  bool image;
+};
+constexpr KernelTable KERNEL_TABLES[] = {{25.0f, 40, true}, {0.0f, 37, false}, {0.0f, 3, true}};
+
+// Loads table t into the blocks and gives the field points of the kernel
+// tests for it, drawn from gen: at random, in the plane of the Vees, on the
+// axis of a straight dipole, a wire radius off its elements, and on an
+// element.
+std::vector<RVec> load_kernel_table(const KernelTable& t, std::mt19937& gen,
+                                    const std::function<void(const RVec&, const RVec&)>& load) {
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  const float a = t.tilt_deg * 0.01745329f;
+  load({std::cos(a), 0.0f, -std::sin(a)}, {-std::cos(a), 0.0f, -std::sin(a)});
+  std::vector<RVec> R;
+  for (int n = 0; n < 150; ++n) R.push_back({d(gen), d(gen), d(gen)});
+  for (int n = 0; n < 40; ++n) R.push_back({d(gen), 0.0f, d(gen)});
+  for (int n = 0; n < 20; ++n) R.push_back({0.3f + d(gen), 0.0f, 0.3f});
+  for (int n = 0; n < mcvee::CURRENP.N; n += 3) {
+    const RVec& p = mcvee::CURRENP.P[n];
+    R.push_back({p[0], p[1] + 0.005f, p[2]});
+  }
+  R.push_back(mcvee::CURRENP.P[1]);
+  return R;
+}
+
+TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
+  std::mt19937 gen(11);
   const field::Isa before = field::kernel_isa();
-  for (const Table& t : {Table{25.0f, 40, true}, Table{0.0f, 37, false}, Table{0.0f, 3, true}}) {
-    const float a = t.tilt_deg * 0.01745329f;
-    const RVec uA = {std::cos(a), 0.0f, -std::sin(a)}, uB = {-std::cos(a), 0.0f, -std::sin(a)};
-    load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
-    std::vector<RVec> R;
-    for (int n = 0; n < 150; ++n) R.push_back({d(gen), d(gen), d(gen)});
-    for (int n = 0; n < 40; ++n) R.push_back({d(gen), 0.0f, d(gen)});
-    for (int n = 0; n < 20; ++n) R.push_back({0.3f + d(gen), 0.0f, 0.3f});
-    for (int n = 0; n < mcvee::CURRENP.N; n += 3) {
-      const RVec& p = mcvee::CURRENP.P[n];
-      R.push_back({p[0], p[1] + 0.005f, p[2]});
-    }
-    R.push_back(mcvee::CURRENP.P[1]);
+  field::use_kernel_isa(field::Isa::SCALAR);
+  for (const KernelTable& t : KERNEL_TABLES) {
+    const std::vector<RVec> R = load_kernel_table(t, gen, [&](const RVec& uA, const RVec& uB) {
+      load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
+    });
     const int m = static_cast<int>(R.size());
-    field::use_kernel_isa(field::Isa::SCALAR);
-    std::vector<CVec> E(R.size()), Eisa(R.size());
+    std::vector<CVec> E(R.size());
     mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, E.data());
     for (int j = 0; j < m; ++j) {
       CVec want;
@@ -396,20 +410,48 @@ TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
       expect_close_field(R[j], E[j], want,
                          "tilt " + std::to_string(t.tilt_deg) + ", point " + std::to_string(j));
     }
-    for (field::Isa isa : field::ALL_ISAS) {
-      if (!field::isa_available(isa)) continue;
-      field::use_kernel_isa(isa);
-      mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, Eisa.data());
-      for (int j = 0; j < m; ++j) {
-        for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
-              << field::isa_name(isa) << " point " << j;
-        }
-      }
-    }
   }
   field::use_kernel_isa(before);
 }
+
+// The same field on each vector width, to the bit of the scalar template's.
+class McveeModelWidth : public McveeModel, public testing::WithParamInterface<field::Isa> {
+ protected:
+  void SetUp() override {
+    McveeModel::SetUp();
+    MC_SKIP_WITHOUT_ISA(GetParam());
+  }
+  void TearDown() override {
+    field::use_kernel_isa(before_);
+    McveeModel::TearDown();
+  }
+  const field::Isa before_ = field::kernel_isa();
+};
+
+TEST_P(McveeModelWidth, KernelFieldOfTheTableIsTheScalarBits) {
+  const field::Isa isa = GetParam();
+  std::mt19937 gen(11);
+  for (const KernelTable& t : KERNEL_TABLES) {
+    const std::vector<RVec> R = load_kernel_table(t, gen, [&](const RVec& uA, const RVec& uB) {
+      load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
+    });
+    const int m = static_cast<int>(R.size());
+    std::vector<CVec> E(R.size()), Eisa(R.size());
+    field::use_kernel_isa(field::Isa::SCALAR);
+    mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, E.data());
+    field::use_kernel_isa(isa);
+    mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, Eisa.data());
+    for (int j = 0; j < m; ++j) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
+            << field::isa_name(isa) << " point " << j;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Isa, McveeModelWidth, testing::ValuesIn(testsupport::VECTOR_ISAS),
+                         testsupport::isa_param_name);
 
 // ---------------------------------------------------------------------------
 // Impedances of half-wave dipoles (lambda = 1 m, L = 0.5 m, radius 5 mm).

@@ -17,6 +17,7 @@
 #include "patch/kernel.h"
 #include "patch/rect.h"
 #include "patch/square.h"
+#include "tests/support/isa.h"
 
 namespace {
 
@@ -133,25 +134,27 @@ TEST(FastPath, MutualAdmittancesAgreeWithThePlainPaths) {
                "scaled by 10");
 }
 
-TEST(FastPath, MutualAdmittancesAreTheSameBitsOnEveryInstructionSet) {
+// Each vector width against the scalar template, one instance per set.
+class FastPathWidth : public testsupport::IsaTest {};
+
+TEST_P(FastPathWidth, MutualAdmittancesAreTheScalarBits) {
+  const field::Isa isa = GetParam();
   const float G = rect_G();
-  const field::Isa before = field::kernel_isa();
   for (const Model& m : MODELS) {
     for (int n : {4, 21, 101}) {
       const Geometry g = SEPARATIONS[2];
       field::use_kernel_isa(field::Isa::SCALAR);
       const cplx want = m.fast(G, g, n, -1.0f);
-      for (field::Isa isa : field::ALL_ISAS) {
-        if (!field::isa_available(isa)) continue;
-        field::use_kernel_isa(isa);
-        const cplx got = m.fast(G, g, n, -1.0f);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(want), std::bit_cast<std::uint64_t>(got))
-            << m.name << " Nint " << n << " on " << field::isa_name(isa);
-      }
+      field::use_kernel_isa(isa);
+      const cplx got = m.fast(G, g, n, -1.0f);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(want), std::bit_cast<std::uint64_t>(got))
+          << m.name << " Nint " << n << " on " << field::isa_name(isa);
     }
   }
-  field::use_kernel_isa(before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isa, FastPathWidth, testing::ValuesIn(testsupport::VECTOR_ISAS),
+                         testsupport::isa_param_name);
 
 // The single-point fields, at points in and off the plane of the patch.
 TEST(FastPath, FieldsOfOnePatchAgreeWithThePlainPaths) {
