@@ -462,14 +462,40 @@ cplx self_impedance(const RVec& C, int N, int ground) {
   return Z;
 }
 
+// The radiation resistance of a thin half-wave dipole by the induced-EMF
+// method is R = 30 Cin(2 pi) = 73.1 ohm, the textbook value (Balanis,
+// Antenna Theory, the half-wavelength dipole; Kraus, Antennas). The
+// reactance is the method's own: it depends on how the segment length
+// compares to the radius. Each reactance below is what the midpoint rule
+// with N points per arm gives when it is summed independently in double
+// precision (mcvee_reference::sampled_self, checked against them here);
+// N = 1000 has converged to the integral of the continuous current, 40.64
+// ohm (mcvee_reference::filament_mutual at the wire radius).
+struct SelfCase {
+  int N;
+  double X, tol;
+};
+constexpr SelfCase SELF_CASES[] = {
+    {20, -9.4e4, 0.05e4}, {100, 3.9, 0.06}, {250, 40.6, 0.06}, {1000, 40.64, 0.01}};
+
+TEST(McveeReference, DerivesTheSelfImpedancesOfTheModelTest) {
+  for (const SelfCase& c : SELF_CASES) {
+    const std::complex<double> Z = mcvee_reference::sampled_self(c.N, 0.005);
+    EXPECT_NEAR(Z.real(), 73.1, 0.06) << c.N;
+    EXPECT_NEAR(Z.imag(), c.X, c.tol) << c.N;
+  }
+  EXPECT_NEAR(mcvee_reference::filament_mutual(0.0, 0.005).imag(), 40.64, 0.01);
+  // Two side by side half a wavelength apart, as a dipole 0.25 m over
+  // ground and its image: Z21 = -12.5 - j29.9 ohm, the textbook value of
+  // the method (Balanis, Antenna Theory, mutual impedance of side-by-side
+  // half-wave dipoles; Kraus, Antennas).
+  const std::complex<double> Z21 = mcvee_reference::filament_mutual(0.0, 0.5);
+  EXPECT_NEAR(Z21.real(), -12.5, 0.05);
+  EXPECT_NEAR(Z21.imag(), -29.9, 0.05);
+}
+
 TEST_F(McveeModel, SelfImpedanceInFreeSpace) {
-  struct Case {
-    int N;
-    double X, tol;
-  };
-  // The reactance depends on how the segment length compares to the radius.
-  for (const Case& c : {Case{20, -9.4e4, 0.05e4}, Case{100, 3.9, 0.06}, Case{250, 40.6, 0.06},
-                        Case{1000, 40.64, 0.01}}) {
+  for (const SelfCase& c : SELF_CASES) {
     const cplx Z = self_impedance(RVec{0, 0, 0}, c.N, 0);
     EXPECT_NEAR(Z.real(), 73.1, 0.06) << c.N;
     EXPECT_NEAR(Z.imag(), c.X, c.tol) << c.N;
@@ -478,6 +504,8 @@ TEST_F(McveeModel, SelfImpedanceInFreeSpace) {
   EXPECT_EQ(mcvee::CURRENP.N, 2000);
 }
 
+// Over ground the self impedance loses the mutual impedance with the image,
+// -12.5 - j29.9 ohm (above), so Re Z11 = 73.1 + 12.5 = 85.6 ohm.
 TEST_F(McveeModel, SelfImpedanceOverGround) {
   const cplx free = self_impedance(RVec{0, 0, 0.25f}, 100, 0);
   const cplx over = self_impedance(RVec{0, 0, 0.25f}, 100, 1);

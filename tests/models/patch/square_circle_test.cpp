@@ -56,7 +56,10 @@ TEST(SelfTermTables, EveryRowGivesItsTabulatedConductance) {
     EXPECT_NEAR(mccirc::CRADCN(static_cast<float>(CI_X[i])), want, 2e-5 * want)
         << "circle row " << i + 1;
   }
-  // The figures quoted for the two programs.
+  // The figures quoted for the two programs, each at a row of its table,
+  // where G = 1 / (Rt / 2)^2 = 4 / Rt^2: the square's row x = 0.30 holds
+  // Rt = 42.296, so G = 4 / 42.296^2 = 0.0022360; the disc's row x = 0.20
+  // holds Rt = 41.173, so G = 4 / 41.173^2 = 0.0023596.
   EXPECT_NEAR(mcsqr::RRADCN(0.30f), 0.002236, 5e-7);
   EXPECT_NEAR(mccirc::CRADCN(0.2f), 0.00236, 5e-6);
 }
