@@ -158,7 +158,7 @@ TEST(FieldKernel, OnTheAxisTheProductHasTheClosedForm) {
 }
 
 // Each vector width against the scalar template, one instance per set.
-class KernelWidth : public testsupport::IsaTest {};
+class KernelWidth : public testsupport::IsaTest<> {};
 
 TEST_P(KernelWidth, GivesTheScalarBitsPairByPair) {
   const Isa isa = GetParam();
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Isa, KernelWidth, testing::ValuesIn(testsupport::VECTOR
                          testsupport::isa_param_name);
 
 // Every set, the scalar template with them.
-class KernelSet : public testsupport::IsaTest {};
+class KernelSet : public testsupport::IsaTest<> {};
 
 TEST_P(KernelSet, ASourceOnTheFieldPointGivesNoFiniteField) {
   const Isa isa = GetParam();

@@ -121,7 +121,7 @@ TEST(SinCos, OddSineAndEvenCosineToTheBit) {
   }
 }
 
-class SinCosWidth : public testsupport::IsaTest {};
+class SinCosWidth : public testsupport::IsaTest<> {};
 
 TEST_P(SinCosWidth, GivesTheScalarBits) {
   const Isa isa = GetParam();

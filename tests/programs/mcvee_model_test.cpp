@@ -415,18 +415,7 @@ TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
 }
 
 // The same field on each vector width, to the bit of the scalar template's.
-class McveeModelWidth : public McveeModel, public testing::WithParamInterface<field::Isa> {
- protected:
-  void SetUp() override {
-    McveeModel::SetUp();
-    MC_SKIP_WITHOUT_ISA(GetParam());
-  }
-  void TearDown() override {
-    field::use_kernel_isa(before_);
-    McveeModel::TearDown();
-  }
-  const field::Isa before_ = field::kernel_isa();
-};
+class McveeModelWidth : public testsupport::IsaTest<McveeModel> {};
 
 TEST_P(McveeModelWidth, KernelFieldOfTheTableIsTheScalarBits) {
   const field::Isa isa = GetParam();

@@ -193,19 +193,7 @@ TEST_F(McveeSelfImpedance, TheSameOnAnyNumberOfThreads) {
 
 // On each instruction set, to the bit of the one the kernel takes by
 // default, on all threads.
-class McveeSelfImpedanceSet : public McveeSelfImpedance,
-                              public testing::WithParamInterface<field::Isa> {
- protected:
-  void SetUp() override {
-    McveeSelfImpedance::SetUp();
-    MC_SKIP_WITHOUT_ISA(GetParam());
-  }
-  void TearDown() override {
-    field::use_kernel_isa(before_);
-    McveeSelfImpedance::TearDown();
-  }
-  const field::Isa before_ = field::kernel_isa();
-};
+class McveeSelfImpedanceSet : public testsupport::IsaTest<McveeSelfImpedance> {};
 
 TEST_P(McveeSelfImpedanceSet, TheSameOnThisInstructionSet) {
   for (int ground : {0, 1}) {
@@ -213,7 +201,7 @@ TEST_P(McveeSelfImpedanceSet, TheSameOnThisInstructionSet) {
     core::Scheduler threads(0);
     field::use_kernel_isa(GetParam());
     EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << field::isa_name(GetParam());
-    field::use_kernel_isa(before_);
+    field::use_kernel_isa(default_isa());
   }
 }
 

@@ -32,12 +32,21 @@ inline std::string isa_param_name(const testing::TestParamInfo<field::Isa>& info
   GTEST_SKIP() << "this CPU lacks " << field::isa_name(isa) \
                << "; the other sets are tested, this one is not"
 
-// A test of the set GetParam(): skipped where the CPU lacks it; the kernel
-// goes back afterwards to the set it used before.
-class IsaTest : public testing::TestWithParam<field::Isa> {
+// A test of the set GetParam() on the fixture Fixture: skipped where the
+// CPU lacks the set; the kernel goes back afterwards to the set it used
+// before (default_isa()).
+template <class Fixture = testing::Test>
+class IsaTest : public Fixture, public testing::WithParamInterface<field::Isa> {
  protected:
-  void SetUp() override { MC_SKIP_WITHOUT_ISA(GetParam()); }
-  void TearDown() override { field::use_kernel_isa(before_); }
+  void SetUp() override {
+    Fixture::SetUp();
+    MC_SKIP_WITHOUT_ISA(this->GetParam());
+  }
+  void TearDown() override {
+    field::use_kernel_isa(before_);
+    Fixture::TearDown();
+  }
+  field::Isa default_isa() const { return before_; }
 
  private:
   const field::Isa before_ = field::kernel_isa();

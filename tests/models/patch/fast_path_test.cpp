@@ -135,7 +135,7 @@ TEST(FastPath, MutualAdmittancesAgreeWithThePlainPaths) {
 }
 
 // Each vector width against the scalar template, one instance per set.
-class FastPathWidth : public testsupport::IsaTest {};
+class FastPathWidth : public testsupport::IsaTest<> {};
 
 TEST_P(FastPathWidth, MutualAdmittancesAreTheScalarBits) {
   const field::Isa isa = GetParam();
