@@ -1,3 +1,7 @@
 // The API reaching for a program built on it.
-#include "vee/sweep.h"        // a model below the API: found
-#include "mcvee/program.h"    // not found
+
+// A model below the API: found.
+#include "vee/sweep.h"
+
+// Not found.
+#include "mcvee/program.h"

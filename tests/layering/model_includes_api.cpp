@@ -1,3 +1,7 @@
 // The patch model reaching for the API built on it.
-#include "patch/kernel.h"   // the model's own header: found
-#include "api/coupling.h"   // not found
+
+// The model's own header: found.
+#include "patch/kernel.h"
+
+// Not found.
+#include "api/coupling.h"

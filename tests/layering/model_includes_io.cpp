@@ -1,3 +1,7 @@
 // The dipole model reaching for the io layer.
-#include "vee/current.h"  // the model's own header: found
-#include "io/io.h"        // the layer above: not found
+
+// The model's own header: found.
+#include "vee/current.h"
+
+// The layer above: not found.
+#include "io/io.h"

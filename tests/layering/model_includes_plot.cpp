@@ -1,3 +1,7 @@
 // The patch model reaching for the plot library.
-#include "field/kernel.h"  // a layer below the model: found
-#include "plot/device.h"   // not found
+
+// A layer below the model: found.
+#include "field/kernel.h"
+
+// Not found.
+#include "plot/device.h"
