@@ -114,6 +114,15 @@ struct PatchModel {
   // The converged Y21 that `mutual` samples with Nint points, whatever the
   // separation.
   std::function<cplx(const Sizes& cm, float f, float x, float y, float p)> converged;
+  // The mutual admittances of the element's two linear modes, which a
+  // polarization p /= 0 feeds together (patch/polarization.h), sampled as
+  // `mutual` samples, and converged.
+  std::function<patch::ModeMutuals(const Sizes& cm, float G, float f, float x, float y, int Nint)>
+      modes;
+  std::function<patch::ModeMutuals(const Sizes& cm, float f, float x, float y)> converged_modes;
+  // Optional: "" when the element takes the polarization p as its model
+  // means it, otherwise a warning of what its rows are instead.
+  std::function<std::string(const Sizes& cm, float p)> polarization_warning;
 };
 
 const PatchModel& rect_model();
@@ -146,6 +155,11 @@ struct PatchRow {
 
 // The row at the centre distance d (cm) along the line.
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d);
+
+// The row of a polarization s.p /= 0 whose modes have the mutual
+// admittances M (PatchModel::modes) at that separation: what patch_row
+// gives there, the modes already formed.
+PatchRow polarized_row(const PatchLine& s, const patch::ModeMutuals& M);
 
 // How far (dB) the coupling of a row with a result lies from the converged
 // value of the model at the same distance: what the sampled rule with

@@ -1,6 +1,7 @@
 #include "cli/csv.h"
 
 #include <charconv>
+#include <utility>
 
 #include "io/io.h"
 
@@ -8,7 +9,13 @@ namespace cli {
 
 namespace {
 
-void line(const std::vector<std::string>& cells) {
+// The file of csv_request(), until it is opened.
+std::string requested;
+std::span<const CsvColumn> requested_columns;
+
+}  // namespace
+
+void csv_row(const std::vector<std::string>& cells) {
   std::string r;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) r += ',';
@@ -18,13 +25,25 @@ void line(const std::vector<std::string>& cells) {
   io::put(CSV_FILE, r);
 }
 
-}  // namespace
+void csv_start(const std::string& name, const std::vector<std::string>& header) {
+  io::open_output(CSV_FILE, name);
+  csv_row(header);
+}
 
 void csv_start(const std::string& name, std::span<const CsvColumn> columns) {
-  io::open_output(CSV_FILE, name);
   std::vector<std::string> header;
   for (const CsvColumn& c : columns) header.emplace_back(c.name);
-  line(header);
+  csv_start(name, header);
+}
+
+void csv_request(const std::string& name, std::span<const CsvColumn> columns) {
+  requested = name;
+  requested_columns = columns;
+}
+
+void csv_start_requested() {
+  if (requested.empty()) return;
+  csv_start(std::exchange(requested, {}), std::exchange(requested_columns, {}));
 }
 
 SweepCsv::SweepCsv(std::string program, std::span<const CsvColumn> columns)
@@ -79,7 +98,7 @@ void SweepCsv::row(const CsvSeparation& s) const {
       }
     }
   }
-  line(cells);
+  csv_row(cells);
 }
 
 std::string csv_number(float v) {

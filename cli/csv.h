@@ -2,7 +2,8 @@
 // then one row per separation of every sweep, listed or not. Plain LF line
 // ends; numbers in the shortest form that reads back as the same single
 // precision value. One writer serves every program; each program gives its
-// columns as a table.
+// columns as a table (mcarray's matrix file, whose rows are pairs of
+// elements, gives its header and cells as text).
 #pragma once
 
 #include <span>
@@ -54,6 +55,16 @@ struct CsvSeparation {
 // Opens the file (created, or rewritten from the start) and writes the
 // header line of the columns.
 void csv_start(const std::string& name, std::span<const CsvColumn> columns);
+void csv_start(const std::string& name, const std::vector<std::string>& header);
+
+// The CSV file of the command line ("" for none), opened by
+// csv_start_requested() once the run's input is open, so that it is never
+// the file the answers come from. A request replaces the one before.
+void csv_request(const std::string& name, std::span<const CsvColumn> columns);
+void csv_start_requested();
+
+// One row of an open CSV file; each cell is quoted only where CSV needs it.
+void csv_row(const std::vector<std::string>& cells);
 
 // The rows of one run's sweeps, numbered 1, 2, ... in the order of the run;
 // the object that owns the run owns the writer. Rows are written only

@@ -1,5 +1,7 @@
 #include "cli/frame.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
@@ -61,19 +63,35 @@ std::string absolute(const std::string& name) {
   return ec ? name : p.string();
 }
 
-// The CSV file must not be a file the run reads or writes otherwise; that
-// is checked before anything is opened, so that nothing is lost.
-void start_csv(const Options& o, const Program& program) {
-  const std::string csv = absolute(o.csv_file);
+// True when the two names are one file: the same device and inode where
+// both exist (a hard or a symbolic link too), otherwise the same path.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  return absolute(a) == absolute(b);
+}
+
+// The CSV file must not be a file the run reads or writes otherwise. The
+// files known from the command line are checked before anything is opened;
+// the file itself is opened only once the run's input is open, and the io
+// layer compares it with that too (a parameter file named at the keyboard).
+void request_csv(const Options& o, const Program& program) {
+  // Asked for afresh (or for none) in every run, so that no run opens the
+  // file an earlier one asked for.
+  csv_request("", {});
+  if (o.csv_file.empty()) return;
   std::vector<std::string> others = program.fixed_files;
   if (!o.parameter_file.empty()) others.push_back(o.parameter_file);
   for (const std::string& other : others) {
-    if (absolute(other) == csv) {
+    if (same_file(other, o.csv_file)) {
       throw io::Error("cannot write the CSV file '" + o.csv_file + "': it is the file '" + other +
                       "' of the run");
     }
   }
-  csv_start(o.csv_file, program.csv_columns);
+  csv_request(o.csv_file, program.csv_columns);
 }
 
 }  // namespace
@@ -91,8 +109,14 @@ int run(int argc, char** argv, const Program& program) {
   plot::svg_enable(o.svg);
   const int status = io::run_program([&] {
     try {
-      if (!o.csv_file.empty()) start_csv(o, program);
+      request_csv(o, program);
       core::Scheduler threads(o.threads);
+      // A stop signal ends a sweep between two of its rows, so that no row
+      // is half written in any file.
+      threads.set_cancel([] {
+        io::check_stop_signal();
+        return false;
+      });
       program.main(threads);
     } catch (const io::OrderlyStop&) {
       plot::svg_end_page();

@@ -109,6 +109,19 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
   std::exception_ptr failure;
   int emitted = 0;
   for (;;) {
+    // Asked before the hand-back, which looks again under the lock for
+    // the items that finished meanwhile.
+    if (!failure && cancel_ && emitted < limit_) {
+      lock.unlock();
+      try {
+        if (cancel_()) failure = std::make_exception_ptr(Cancelled());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      // Nothing more is handed out; what is in progress finishes.
+      if (failure) limit_ = std::min(limit_, next_);
+    }
     // Hand back, in order, every item finished so far.
     while (!failure && emitted < limit_ && finished_[static_cast<std::size_t>(emitted)]) {
       lock.unlock();

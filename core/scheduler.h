@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -21,6 +22,11 @@ int available_cpus();
 // Starts one worker thread. The default is std::thread; tests hand in one
 // that fails, as a system out of threads would.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// What run() throws when its cancel check asks it to stop.
+struct Cancelled : std::exception {
+  const char* what() const noexcept override { return "the work was cancelled"; }
+};
 
 class Scheduler {
  public:
@@ -46,6 +52,16 @@ class Scheduler {
   void run(int count, const std::function<void(int)>& work,
            const std::function<void(int)>& done = {});
 
+  // A check for a caller that wants to be able to stop the work (Ctrl-C in
+  // the Python module, a signal in the programs). While one is set, every
+  // run() calls it on the calling thread, with no lock held, before each
+  // item that thread takes and each time it wakes for a finished item, so
+  // at least once between two hand-backs. When it returns true no index is
+  // handed out any more, done is called for no further index, the items in
+  // progress finish, and run throws Cancelled. An exception from it ends the
+  // job as one from done does. An empty function removes the check.
+  void set_cancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
+
  private:
   void worker_loop();
   // Takes the next index of the job under the lock; false when none is left.
@@ -56,6 +72,7 @@ class Scheduler {
   void compute(const std::function<void(int)>& work, int i, std::unique_lock<std::mutex>& lock);
 
   std::vector<std::thread> workers_;
+  std::function<bool()> cancel_;
   std::mutex mutex_;
   std::condition_variable work_ready_;  // a job started, or the end
   std::condition_variable item_done_;   // an item finished

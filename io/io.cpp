@@ -1,10 +1,13 @@
 #include "io/io.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -66,6 +69,97 @@ std::string reason(int err) { return std::strerror(err); }
 std::string stream_text(int unit) { return "(stream " + std::to_string(unit) + ")"; }
 
 // ---------------------------------------------------------------------------
+// The signals that ask a run to end. The handler only notes the signal and
+// wakes a read that waits for it; the run itself ends at its next read or
+// between two items of a sweep, as an orderly failure.
+
+std::atomic<int> stop_signal_number{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
+// A pipe whose read end becomes readable when such a signal comes, so that a
+// read waiting at the keyboard wakes whichever thread took the signal.
+int wake_read = -1;
+std::atomic<int> wake_write{-1};
+
+void note_stop_signal(int sig) {
+  const int saved = errno;
+  int none = 0;
+  stop_signal_number.compare_exchange_strong(none, sig);
+  const int fd = wake_write.load();
+  if (fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+const char* signal_text(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+// Takes the stop signals for the life of a run and gives them back to what
+// had them before; a signal noted during the run is forgotten after it.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal_number = 0;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wake_read = fds[0];
+      wake_write = fds[1];
+    }
+    struct sigaction sa {};
+    sa.sa_handler = note_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : STOP_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    // No SA_RESTART: a read the signal interrupts returns, and ends the run.
+    sa.sa_flags = 0;
+    for (std::size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+      ::sigaction(STOP_SIGNALS[k], &sa, &before_[k]);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+      ::sigaction(STOP_SIGNALS[k], &before_[k], nullptr);
+    }
+    const int w = wake_write.exchange(-1);
+    if (w >= 0) ::close(w);
+    if (wake_read >= 0) ::close(wake_read);
+    wake_read = -1;
+    stop_signal_number = 0;
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction before_[std::size(STOP_SIGNALS)]{};
+};
+
+// Waits until `fd` has something to read (or its end, or an error, which
+// the read then finds), or until a stop signal comes, which ends the run.
+void wait_for_input(int fd) {
+  if (wake_read < 0) return;
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    check_stop_signal();
+    const int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    check_stop_signal();
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Streams.
 
 // An output file. Records go through to the file as they are written, or,
@@ -77,6 +171,9 @@ struct Output {
   bool gathered = false;
   std::string pending;
   bool failed = false;
+  bool regular = false;       // a regular file, which can be cut back
+  std::uint64_t written = 0;  // bytes in the file
+  std::uint64_t whole = 0;    // bytes up to the end of its last whole record
 };
 
 // Size of the blocks in which a gathered file is written.
@@ -161,9 +258,27 @@ int open_file(const std::string& name, int flags) {
   return fd;
 }
 
-// Writes all of `bytes`: 0, or the errno of the write that failed.
+// Waits until `fd` takes bytes (or has an error, which the write then
+// finds). While it does not, a stop signal ends the run: a reader that does
+// not read (the console piped into a pager) would keep it waiting forever.
+// When it does, the bytes are written, signal or not, so that a record is
+// not cut where it need not be.
+void wait_for_output(int fd) {
+  if (wake_read < 0) return;
+  pollfd p[2] = {{fd, POLLOUT, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || p[0].revents != 0) return;
+    check_stop_signal();
+  }
+}
+
+// Writes all of `bytes` to the console: 0, or the errno of the write that
+// failed.
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
+    wait_for_output(fd);
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -187,6 +302,7 @@ int next_byte(Input& in) {
     return -1;
   }
   for (;;) {
+    wait_for_input(in.fd);
     const ssize_t n = ::read(in.fd, in.buf, sizeof in.buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -204,6 +320,7 @@ int next_byte(Input& in) {
 // accepted. Running out of input, a read that fails and a line longer than
 // MAX_LINE are failures of the read in progress.
 std::string next_line(int unit, std::string_view what) {
+  check_stop_signal();
   Input& in = input(unit);
   const auto failed = [&](const std::string& why) {
     return Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ": " + why);
@@ -308,9 +425,35 @@ void write_console(std::string_view bytes) {
   }
 }
 
+// Writes `bytes` to an output file: 0, or the errno of the write that
+// failed. A write that fails part-way (a full disk, a file-size limit) would
+// leave part of a record at the end, which a reader takes for a record; the
+// file is cut back to its last whole record instead.
+int write_output(Output& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(out.fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      if (out.regular && out.written > out.whole &&
+          ::ftruncate(out.fd, static_cast<off_t>(out.whole)) == 0) {
+        out.written = out.whole;
+      }
+      return err;
+    }
+    const auto done = static_cast<std::size_t>(n);
+    out.written += done;
+    if (const std::size_t end = bytes.substr(0, done).rfind('\n'); end != std::string_view::npos) {
+      out.whole = out.written - (done - end - 1);
+    }
+    bytes.remove_prefix(done);
+  }
+  return 0;
+}
+
 // Writes what a file has gathered; a failure is reported with its reason.
 void flush_output(int unit, Output& out) {
-  const int err = write_all(out.fd, out.pending);
+  const int err = write_output(out, out.pending);
   out.pending.clear();
   if (err != 0) {
     out.failed = true;
@@ -341,7 +484,7 @@ void write_raw(int unit, std::string_view bytes) {
 // Writes what is left of a file and closes it: "" or the report of what
 // failed. A file whose failure was reported already is only closed.
 std::string finish(int unit, Output& out) {
-  int err = out.failed ? 0 : write_all(out.fd, out.pending);
+  int err = out.failed ? 0 : write_output(out, out.pending);
   out.pending.clear();
   if (::close(out.fd) != 0 && err == 0 && !out.failed) err = errno;
   out.fd = -1;
@@ -375,19 +518,22 @@ std::vector<std::string> close_all() {
   return failures;
 }
 
-// The stream other than `unit` that has the regular file `name` open, as a
-// report names it ("listing file 'mcvee.out'"), or "" when none has. Streams
-// that only read are passed over when `writers_only`. Files are compared by
-// device and inode, so another path to the same file is found too.
-std::string holder_of(int unit, const std::string& name, bool writers_only) {
-  struct stat target {};
-  if (::stat(name.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+// The stream other than `unit` that has the regular file `target` open, as
+// a report names it ("listing file 'mcvee.out'"), or "" when none has.
+// Streams that only read are passed over when `writers_only`. Files are
+// compared by device and inode, so another path to the same file is found
+// too.
+std::string holder_of(int unit, const struct stat& target, bool writers_only) {
+  if (!S_ISREG(target.st_mode)) return "";
   const auto same = [&](int fd) {
     struct stat st {};
     return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.st_dev &&
            st.st_ino == target.st_ino;
   };
   Layer& l = layer();
+  if (unit != CONSOLE && l.console.test == nullptr && same(STDOUT_FILENO)) {
+    return "console (standard output)";
+  }
   if (!writers_only) {
     if (unit != KEYBOARD && l.keyboard.stream == nullptr && same(l.keyboard.fd)) {
       return "keyboard input (standard input)";
@@ -410,6 +556,48 @@ std::string holder_of(int unit, const std::string& name, bool writers_only) {
     if (u != unit && same(d.fd)) return "current file " + file_text(d.name);
   }
   return "";
+}
+
+std::string holder_of(int unit, const std::string& name, bool writers_only) {
+  struct stat target {};
+  if (::stat(name.c_str(), &target) != 0) return "";
+  return holder_of(unit, target, writers_only);
+}
+
+// Opens `name` to be written on `unit` without losing anything: the file is
+// opened as it is, compared by device and inode with every file the run has
+// open, its inputs first of all, locked against another run that writes it,
+// and only then emptied when `empty` is set. A device or a pipe is only
+// opened. `failure` begins the report of an open that fails. Sets `regular`
+// for a regular file.
+int open_to_write(int unit, const std::string& name, int flags, bool empty,
+                  const std::string& failure, bool& regular) {
+  const int fd = open_file(name, flags);
+  if (fd < 0) throw Error(failure + reason(errno));
+  struct stat st {};
+  regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) return fd;
+  const auto refuse = [fd](const std::string& why) {
+    ::close(fd);
+    throw Error(why);
+  };
+  const std::string holder = holder_of(unit, st, false);
+  if (!holder.empty()) {
+    refuse("cannot write file " + file_text(name) + " " + stream_text(unit) +
+           ": it is open as the " + holder);
+  }
+  // The lock goes with the process, however it ends. A file system that
+  // has no locks is written as it always was.
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    refuse("another run is writing " + file_text(name) +
+           (name.find('/') == std::string::npos ? " in this folder" : ""));
+  }
+  if (empty && ::ftruncate(fd, 0) != 0) refuse(failure + reason(errno));
+  return fd;
 }
 
 // Writing a file that another stream has open would destroy it (a plot file
@@ -481,14 +669,15 @@ std::string trimmed(std::string_view s) {
 void open_output(int unit, const std::string& name) {
   refuse_if_open_elsewhere(unit, name);
   close(unit);
-  const int fd = open_file(name, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) {
-    throw Error("cannot open file " + file_text(name) + " for writing " + stream_text(unit) + ": " +
-                reason(errno));
-  }
+  bool regular = false;
+  const int fd = open_to_write(
+      unit, name, O_WRONLY | O_CREAT, true,
+      "cannot open file " + file_text(name) + " for writing " + stream_text(unit) + ": ", regular);
   Output& out = layer().outputs[unit];
+  out = Output{};
   out.fd = fd;
   out.name = name;
+  out.regular = regular;
   // A plot page has thousands of records; the listings are small, and each
   // of their records is on disk once written.
   out.gathered = unit == PLOT_FILE;
@@ -590,6 +779,16 @@ void open_input(int unit, const std::string& name) {
   if (fd < 0) {
     throw Error("cannot open file " + file_text(name) + " for reading " + stream_text(unit) + ": " +
                 reason(errno));
+  }
+  // The file opened is the one compared, whatever happened to the name.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    const std::string opened = holder_of(unit, st, true);
+    if (!opened.empty()) {
+      ::close(fd);
+      throw Error("cannot read file " + file_text(name) + " " + stream_text(unit) +
+                  ": it is open as the " + opened);
+    }
   }
   Input& in = layer().inputs[unit];
   in = Input{};
@@ -731,11 +930,10 @@ void open_direct(int unit, const std::string& name, int record_length) {
   close(unit);
   // One open: a missing file is created, an existing one is used as it is,
   // and a failure is reported with its own reason.
-  const int fd = open_file(name, O_RDWR | O_CREAT);
-  if (fd < 0) {
-    throw Error("cannot open file " + file_text(name) + " " + stream_text(unit) + ": " +
-                reason(errno));
-  }
+  bool regular = false;
+  const int fd = open_to_write(
+      unit, name, O_RDWR | O_CREAT, false,
+      "cannot open file " + file_text(name) + " " + stream_text(unit) + ": ", regular);
   Direct& d = layer().directs[unit];
   d.fd = fd;
   d.name = name;
@@ -769,7 +967,17 @@ void write_direct(int unit, int record, std::span<const std::byte> bytes) {
     const ssize_t n = ::pwrite(d.fd, buf.data() + done, buf.size() - done,
                                record_offset(d, record) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Error("cannot write " + which + ": " + reason(n < 0 ? errno : EIO));
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      // Part of a record at the end of the file would read as a record.
+      const off_t at = record_offset(d, record);
+      struct stat st {};
+      if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > at &&
+          st.st_size < at + d.record_length) {
+        [[maybe_unused]] const int cut = ::ftruncate(d.fd, at);
+      }
+      throw Error("cannot write " + which + ": " + reason(err));
+    }
     done += static_cast<std::size_t>(n);
   }
 }
@@ -796,23 +1004,38 @@ void read_direct(int unit, int record, std::span<std::byte> bytes) {
 
 void stop() { throw OrderlyStop{}; }
 
+int stop_signal() { return stop_signal_number.load(); }
+
+void check_stop_signal() {
+  if (const int sig = stop_signal(); sig != 0) throw Interrupted{sig};
+}
+
 int run_program(const std::function<void()>& body) {
-  // A console pipe whose reader has gone fails the write, which is
-  // reported, instead of killing the program with its files half written.
+  // A console pipe whose reader has gone, or a file-size limit, fails the
+  // write, which is reported, instead of killing the program with its files
+  // half written.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const StopSignals signals;
   std::vector<std::string> reports;
+  int interrupted = 0;
   try {
     try {
       body();
     } catch (const OrderlyStop&) {
       write(CONSOLE, "Stop - Program terminated.");
     }
+  } catch (const Interrupted& i) {
+    interrupted = i.signal;
+    reports.push_back(std::string("stopped by ") + signal_text(i.signal) +
+                      "; every record written so far is kept");
   } catch (const std::exception& e) {
     reports.emplace_back(e.what());
   }
   for (std::string& failure : close_all()) reports.push_back(std::move(failure));
   for (const std::string& r : reports) std::cerr << "error: " << r << "\r\n";
   std::cerr.flush();
+  if (interrupted != 0) return 128 + interrupted;
   return reports.empty() ? 0 : 2;
 }
 

@@ -11,7 +11,10 @@ which solves for the true current on the wires instead of assuming a
 sinusoid.  Every case is at λ = 1 m; NEC-2 takes c = 299.8 m·MHz, so the
 frequency card says 299.8 MHz (at 299.7925 MHz NEC's wavelength would be
 1.000025 m; --self-check shows that moves the coupling by less than
-0.001 dB).  Each dipole is 0.5 λ long, wire radius 0.005 λ.
+0.001 dB).  Each dipole is 0.5 λ long, wire radius 0.005 λ: straight,
+Vees tilted 30° and 45°, straight over ground at 0.25 and 0.5 λ.  Beyond
+that range (family "outside"): straight dipoles 0.4 λ and 0.6 λ long, a
+Vee tilted 60°, straight dipoles over ground at 0.1 λ and 1.0 λ.
 
 Geometry of one dipole (centre C, tilt t, N segments, N odd): a feed wire
 of one segment of length Δ = L/N along x, centred on C, and two arms of
@@ -44,7 +47,7 @@ The coupling hardly moves (for weak coupling it tends to
 |Y21|^2 / (4 G11 G22), which a shunt susceptance does not change).
 
 Output (in --out, default validation/results): one CSV per case family,
-nec_straight.csv, nec_vee.csv, nec_ground.csv, with the columns
+nec_straight.csv, nec_vee.csv, nec_ground.csv, nec_outside.csv, with the columns
 case, plane, tilt_deg, height_lambda (empty in free space),
 separation_lambda, nec_coupling_db, nec_z21_re, nec_z21_im, nec_r11,
 nec_x11, segments, kernel.  --convergence adds nec_convergence.csv (the
@@ -81,27 +84,45 @@ NEC = shutil.which("nec2c") or "/usr/bin/nec2c"
 PLANES = {"H": (90.0, 0.25, 3.0, 0.25), "E": (0.0, 0.75, 3.0, 0.25)}
 
 # Case families: family -> [(case name, tilt in degrees, height in λ or None)].
+# "outside" holds the cases beyond the resonant length, the tilts up to 45°
+# and the heights 0.25 and 0.5 λ of the others, where the page says how far
+# agreement goes.
 FAMILIES = {
     "straight": [("straight", 0.0, None)],
     "vee": [("vee30", 30.0, None), ("vee45", 45.0, None)],
     "ground": [("ground_h0.25", 0.0, 0.25), ("ground_h0.5", 0.0, 0.5)],
+    "outside": [("length0.4", 0.0, None), ("length0.6", 0.0, None), ("vee60", 60.0, None),
+                ("ground_h0.1", 0.0, 0.1), ("ground_h1", 0.0, 1.0)],
 }
+# Dipole lengths (λ) other than LENGTH.
+LENGTHS = {"length0.4": 0.4, "length0.6": 0.6}
+
+
+def length_of(case):
+    return LENGTHS.get(case, LENGTH)
 
 COLUMNS = ["case", "plane", "tilt_deg", "height_lambda", "separation_lambda", "nec_coupling_db",
            "nec_z21_re", "nec_z21_im", "nec_r11", "nec_x11", "segments", "kernel"]
 
 
-def separations(plane):
+def separations(plane, case=None):
+    """The separations (λ) of a case on a plane: the radial line of PLANES;
+    for the cases "outside", also 0.1 λ side by side and, collinear, the tips
+    0.1 λ apart, and 4 and 5 λ in both planes."""
     _, start, stop, step = PLANES[plane]
     n = int(round((stop - start) / step)) + 1
-    return [round(start + i * step, 10) for i in range(n)]
+    grid = [round(start + i * step, 10) for i in range(n)]
+    if case not in dict((c[0], c) for c in FAMILIES["outside"]):
+        return grid
+    closer = 0.1 if plane == "H" else round(length_of(case) + 0.1, 10)
+    return [closer] + grid + [4.0, 5.0]
 
 
 def _point(p):
     return " ".join(f"{v:.10f}" for v in p)
 
 
-def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS):
+def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS, length=LENGTH):
     """GW cards of one dipole; its feed is segment 1 of wire `tag`
     (segment (nseg + 1)/2 of it with one_wire, straight dipoles only)."""
     if nseg % 2 != 1:
@@ -109,12 +130,12 @@ def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS):
     cx, cy, cz = centre
     if one_wire:
         assert tilt_deg == 0.0
-        return [f"GW {tag} {nseg} {_point((cx - LENGTH / 2, cy, cz))} "
-                f"{_point((cx + LENGTH / 2, cy, cz))} {radius}"]
-    d = LENGTH / nseg
+        return [f"GW {tag} {nseg} {_point((cx - length / 2, cy, cz))} "
+                f"{_point((cx + length / 2, cy, cz))} {radius}"]
+    d = length / nseg
     m = (nseg - 1) // 2
     t = math.radians(tilt_deg)
-    arm = LENGTH / 2 - d / 2
+    arm = length / 2 - d / 2
     a0, b0 = (cx + d / 2, cy, cz), (cx - d / 2, cy, cz)
     a1 = (a0[0] + arm * math.cos(t), cy, cz - arm * math.sin(t))
     b1 = (b0[0] - arm * math.cos(t), cy, cz - arm * math.sin(t))
@@ -166,13 +187,13 @@ def run_nec(text, workdir):
 
 
 def two_port(sep, phi_deg, tilt_deg, height, nseg, workdir, kernel="EK", one_wire=False,
-             f_mhz=F_MHZ, radius=RADIUS):
+             f_mhz=F_MHZ, radius=RADIUS, length=LENGTH):
     """Z matrix (ohms) of the two dipoles from two NEC runs."""
     z = height if height is not None else 0.0
     c1 = (sep * math.cos(math.radians(phi_deg)), sep * math.sin(math.radians(phi_deg)), z)
     c2 = (0.0, 0.0, z)
-    wires = dipole_wires(c1, tilt_deg, nseg, 10, one_wire, radius) + \
-        dipole_wires(c2, tilt_deg, nseg, 20, one_wire, radius)
+    wires = dipole_wires(c1, tilt_deg, nseg, 10, one_wire, radius, length) + \
+        dipole_wires(c2, tilt_deg, nseg, 20, one_wire, radius, length)
     feed = (nseg + 1) // 2 if one_wire else 1
     cols = []
     for tag in (10, 20):
@@ -227,8 +248,9 @@ def family_rows(family, nseg, workdir, kernel="EK"):
     for name, tilt, height in FAMILIES[family]:
         for plane in ("H", "E"):
             phi = PLANES[plane][0]
-            for sep in separations(plane):
-                Z = two_port(sep, phi, tilt, height, nseg, workdir, kernel)
+            for sep in separations(plane, name):
+                Z = two_port(sep, phi, tilt, height, nseg, workdir, kernel,
+                             length=length_of(name))
                 rows.append({
                     "case": name, "plane": plane, "tilt_deg": f"{tilt:g}",
                     "height_lambda": "" if height is None else f"{height:g}",

@@ -42,6 +42,14 @@ field::ZVec rim_current_at(const field::Path& rim, double t) {
   return V;
 }
 
+// Mode param[2] of the disc of radius param[0].
+field::ZVec rim_mode_current_at(const field::Path& rim, double t) {
+  std::array<double, 3> R;
+  field::ZVec V;
+  rim_mode_current(t, rim.param[0], R, V, static_cast<int>(rim.param[2]));
+  return V;
+}
+
 // The rim of a disc of radius a (m) centred at (cx, cy, 0) as one closed
 // path, arc length from +x counter-clockwise as CPPERM has it.
 field::Path rim_outline(double a, double cx, double cy, double p) {
@@ -52,6 +60,14 @@ field::Path rim_outline(double a, double cx, double cy, double p) {
   rim.length = 2.0 * field::PI_D * a;
   rim.current = rim_current_at;
   rim.param = {a, p, 0.0, 0.0, 0.0, 0.0};
+  return rim;
+}
+
+// The same rim carrying linear mode 1 or 2 alone.
+field::Path rim_mode_outline(double a, double cx, double cy, int mode) {
+  field::Path rim = rim_outline(a, cx, cy, 0.0);
+  rim.current = rim_mode_current_at;
+  rim.param[2] = mode;
   return rim;
 }
 
@@ -68,7 +84,9 @@ struct SourceRim {
   field::SourceArrays<patch::MAX_POINTS> samples;
 };
 
-void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
+// `current(s, a, R, V)` gives the point and current of the rim.
+template <class Current>
+void source_rim(float a, float f, int Nint, SourceRim& rim, Current&& current) {
   const float lambda = core::C_M / f;
   rim.k = 2.0f * core::PI / lambda;
   const float G = CRADCN(a / lambda);
@@ -80,11 +98,21 @@ void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
   rim.samples.clear();
   for (int j = 1; j <= Nint; ++j) {
     const float s = static_cast<float>(j - 1) * rim.h;
-    CPPERM(s, a, rim.R[j - 1], rim.V[j - 1], p);
+    current(s, a, rim.R[j - 1], rim.V[j - 1]);
     const CVec& V = rim.V[j - 1];
     const float w = patch::simpson_weight(j, Nint, rim.h);
     rim.samples.add(rim.R[j - 1], {w * V[0], w * V[1], w * V[2]});
   }
+}
+
+void source_rim(float a, float f, float p, int Nint, SourceRim& rim) {
+  source_rim(a, f, Nint, rim, [p](float s, float a_, RVec& R, CVec& V) { CPPERM(s, a_, R, V, p); });
+}
+
+// The source of one linear mode (1 or 2) of the disc.
+void mode_rim(float a, float f, int mode, int Nint, SourceRim& rim) {
+  source_rim(a, f, Nint, rim,
+             [mode](float s, float a_, RVec& R, CVec& V) { rim_mode_current(s, a_, R, V, mode); });
 }
 
 // The field as described: GREJC, CMTMUL and CSIMPA sample by sample.
@@ -107,16 +135,28 @@ void rim_field_fast(const SourceRim& rim, const RVec& P, CVec& H) {
   for (int i = 0; i < 3; ++i) H[i] = -rim.scale * W[i];
 }
 
+// Disc 2 as the reactions walk it: its radius in metres, the rim step and
+// the scale sqrt(1 / G) of the currents.
+struct ObservedRim {
+  float a2, h, s;
+};
+
+ObservedRim observed_rim(float a1cm, float a2cm, float f, int Nint) {
+  const float a1 = core::cm_to_m(a1cm);
+  ObservedRim o;
+  o.a2 = core::cm_to_m(a2cm);
+  const float lambda = core::C_M / f;
+  o.h = 2.0f * core::PI * o.a2 / static_cast<float>(Nint - 1);
+  const float G = CRADCN(a1 / lambda);
+  o.s = std::sqrt(1.0f / G);
+  return o;
+}
+
 // The reaction of the field of disc 1 (given by field(P, H)) on the rim
 // current of disc 2.
 template <class Field>
 cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float p, Field&& field) {
-  const float a1 = core::cm_to_m(a1cm);
-  const float a2 = core::cm_to_m(a2cm);
-  const float lambda = core::C_M / f;
-  const float h = 2.0f * core::PI * a2 / static_cast<float>(Nint - 1);
-  const float G = CRADCN(a1 / lambda);
-  const float s = std::sqrt(1.0f / G);
+  const auto [a2, h, s] = observed_rim(a1cm, a2cm, f, Nint);
 
   std::array<cplx, patch::MAX_POINTS> F;
   RVec R, P;
@@ -129,6 +169,56 @@ cplx reaction(float a1cm, float a2cm, float f, float x, float y, int Nint, float
     field::CCDOT(F[j - 1], H, V);
   }
   return -patch::CSIMP(F.data(), Nint, h) / s;
+}
+
+// The reactions of both modes of disc 2 in the fields of both modes of
+// disc 1, as `reaction` forms one.
+patch::ModeMutuals mode_reactions(const SourceRim (&src)[2], float a1cm, float a2cm, float f,
+                                  float x, float y, int Nint) {
+  const auto [a2, h, s] = observed_rim(a1cm, a2cm, f, Nint);
+
+  std::array<cplx, patch::MAX_POINTS> F[2][2];
+  RVec R, P;
+  CVec V[2], H[2];
+  for (int j = 1; j <= Nint; ++j) {
+    const float t = static_cast<float>(j - 1) * h;
+    rim_mode_current(t, a2, R, V[0], 1);
+    rim_mode_current(t, a2, R, V[1], 2);
+    P = {R[0] + core::cm_to_m(x), R[1] + core::cm_to_m(y), R[2]};
+    for (int m = 0; m < 2; ++m) rim_field_fast(src[m], P, H[m]);
+    for (int o = 0; o < 2; ++o) {
+      for (int m = 0; m < 2; ++m) field::CCDOT(F[o][m][j - 1], H[m], V[o]);
+    }
+  }
+  patch::ModeMutuals M{};
+  for (int o = 0; o < 2; ++o) {
+    for (int m = 0; m < 2; ++m) M[o][m] = -patch::CSIMP(F[o][m].data(), Nint, h) / s;
+  }
+  return M;
+}
+
+// The converged mutual admittances of the modes of disc 2 (radius a2 m, at
+// (cx, cy)) in the fields of those of disc 1 (radius a1 m, at the origin).
+patch::ModeMutuals converged_modes(double a1, double a2, double cx, double cy, float f) {
+  patch::ModeMutuals M{};
+  for (int o = 0; o < 2; ++o) {
+    const field::Path two = rim_mode_outline(a2, cx, cy, o + 1);
+    for (int m = 0; m < 2; ++m) {
+      const field::Path one = rim_mode_outline(a1, 0.0, 0.0, m + 1);
+      M[o][m] = patch::converged_mutual({&one, 1}, {&two, 1}, f);
+    }
+  }
+  return M;
+}
+
+// True when the rims (metres) come within NEAR_SPACINGS rim steps, where
+// the sampled rule misses the near field.
+bool rims_near(float a1, float a2, double cx, double cy, int Nint) {
+  const field::Path one = rim_outline(a1, 0.0, 0.0, 0.0);
+  const field::Path two = rim_outline(a2, cx, cy, 0.0);
+  const double spacing =
+      2.0 * static_cast<double>(core::PI) * std::max(a1, a2) / static_cast<double>(Nint - 1);
+  return patch::outlines_near({&one, 1}, {&two, 1}, spacing);
 }
 
 }  // namespace
@@ -150,17 +240,31 @@ void CPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
 cplx CMUTAL(float a1cm, float a2cm, float f, float x, float y, int Nint, float p) {
   patch::check_points("CMUTAL", Nint);
   const float a1 = core::cm_to_m(a1cm), a2 = core::cm_to_m(a2cm);
-  const field::Path one = rim_outline(a1, 0.0, 0.0, p);
-  const field::Path two = rim_outline(a2, core::cm_to_m(x), core::cm_to_m(y), p);
-  const double spacing =
-      2.0 * static_cast<double>(core::PI) * std::max(a1, a2) / static_cast<double>(Nint - 1);
-  if (patch::outlines_near({&one, 1}, {&two, 1}, spacing)) {
+  if (rims_near(a1, a2, core::cm_to_m(x), core::cm_to_m(y), Nint)) {
+    const field::Path one = rim_outline(a1, 0.0, 0.0, p);
+    const field::Path two = rim_outline(a2, core::cm_to_m(x), core::cm_to_m(y), p);
     return patch::converged_mutual({&one, 1}, {&two, 1}, f);
   }
   SourceRim src;
   source_rim(core::cm_to_m(a1cm), f, p, Nint, src);
   return reaction(a1cm, a2cm, f, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { rim_field_fast(src, P, H); });
+}
+
+patch::ModeMutuals CMUTAL_MODES(float a1cm, float a2cm, float f, float x, float y, int Nint) {
+  patch::check_points("CMUTAL", Nint);
+  const float a1 = core::cm_to_m(a1cm), a2 = core::cm_to_m(a2cm);
+  if (rims_near(a1, a2, core::cm_to_m(x), core::cm_to_m(y), Nint)) {
+    return converged_modes(a1, a2, core::cm_to_m(x), core::cm_to_m(y), f);
+  }
+  SourceRim src[2];
+  for (int m = 0; m < 2; ++m) mode_rim(a1, f, m + 1, Nint, src[m]);
+  return mode_reactions(src, a1cm, a2cm, f, x, y, Nint);
+}
+
+patch::ModeMutuals CMUTAL_MODES_CONVERGED(float a1cm, float a2cm, float f, float x, float y) {
+  return converged_modes(core::cm_to_m(a1cm), core::cm_to_m(a2cm), core::cm_to_m(x),
+                         core::cm_to_m(y), f);
 }
 
 cplx CMUTAL_CONVERGED(float a1cm, float a2cm, float f, float x, float y, float p) {

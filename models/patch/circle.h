@@ -54,6 +54,21 @@ void rim_current(T s, T a, std::array<T, 3>& R, std::array<std::complex<T>, 3>& 
   }
 }
 
+// The two linear modes of the disc, one at a time: mode 1 the resonant
+// mode (the current of p = 0), cos(phi) along the rim; mode 2 the same
+// turned a quarter turn, sin(phi) along the rim. The current of p /= 0 is
+// (mode 1 + j p mode 2) / sqrt(2).
+template <class T>
+void rim_mode_current(T s, T a, std::array<T, 3>& R, std::array<std::complex<T>, 3>& V, int mode) {
+  rim_current(s, a, R, V, T(0));
+  if (mode != 2) return;
+  using C = std::complex<T>;
+  const T phi = s / a;
+  const T c = patch::cosine(phi);
+  const T sn = patch::sine(phi);
+  V = {C(-(sn * sn), 0), C(sn * c, 0), C(0, 0)};
+}
+
 // Magnetic field H at P (metres) of a disc of radius a (metres) at the
 // origin, from Nint rim samples (2..101) running from 0 to 2 pi inclusive.
 // CPNPAT takes the rim integral as one weighted sum of the field kernel;
@@ -72,6 +87,11 @@ cplx CMUTAL(float a1, float a2, float f, float x, float y, int Nint, float p);
 // The converged double integral that CMUTAL's rule samples, whatever the
 // separation (radii and position in cm as CMUTAL's).
 cplx CMUTAL_CONVERGED(float a1, float a2, float f, float x, float y, float p);
+// The mutual admittances of the two linear modes of disc 2 in the fields
+// of those of disc 1 (patch::ModeMutuals), with CMUTAL's rule: the
+// sampled rims, or the converged double integral where they come close.
+patch::ModeMutuals CMUTAL_MODES(float a1, float a2, float f, float x, float y, int Nint);
+patch::ModeMutuals CMUTAL_MODES_CONVERGED(float a1, float a2, float f, float x, float y);
 cplx CMUTAL_PLAIN(float a1, float a2, float f, float x, float y, int Nint, float p);
 
 // "" when the table gives a usable self term for a disc of radius a_cm at

@@ -143,4 +143,27 @@ void perimeter_current(T t, T a, T b, std::array<T, 3>& R, std::array<std::compl
   }
 }
 
+// The two linear modes of a patch, one at a time: mode 1 is the resonant
+// mode (the current of p = 0), mode 2 the same mode turned a quarter turn,
+// the one p adds. The current of a polarization p /= 0 is
+// (mode 1 + j p mode 2) / sqrt(2), and so is every reaction of it.
+template <class T>
+void perimeter_mode_current(T t, T a, T b, std::array<T, 3>& R, std::array<std::complex<T>, 3>& V,
+                            int k, int mode) {
+  perimeter_current(t, a, b, R, V, k, T(0));
+  if (mode != 2 || k < 1 || k > 4) return;
+  using C = std::complex<T>;
+  const T pi = static_cast<T>(core::PI);
+  if (k == 1 || k == 3) {
+    const T sy = sine(pi * R[1] / b);
+    V[1] = C(k == 1 ? sy : -sy, 0);
+  } else {
+    V[0] = C(-1, 0);
+  }
+}
+
+// The mutual admittances of the linear modes of two patches: M[a][b] (S)
+// is that of mode a + 1 of patch 2 in the field of mode b + 1 of patch 1.
+using ModeMutuals = std::array<std::array<cplx, 2>, 2>;
+
 }  // namespace patch

@@ -21,7 +21,24 @@ field::ZVec edge_current(const field::Path& e, double t) {
   return V;
 }
 
+// Mode param[3] of edge `tag` of the patch param[0] x param[1].
+field::ZVec edge_mode_current(const field::Path& e, double t) {
+  std::array<double, 3> R;
+  field::ZVec V;
+  perimeter_mode_current(t, e.param[0], e.param[1], R, V, e.tag, static_cast<int>(e.param[3]));
+  return V;
+}
+
 }  // namespace
+
+std::array<field::Path, 4> rect_mode_outline(double a, double b, double cx, double cy, int mode) {
+  std::array<field::Path, 4> edges = rect_outline(a, b, cx, cy, 0.0);
+  for (field::Path& e : edges) {
+    e.current = edge_mode_current;
+    e.param[3] = mode;
+  }
+  return edges;
+}
 
 std::array<field::Path, 4> rect_outline(double a, double b, double cx, double cy, double p) {
   std::array<field::Path, 4> edges;

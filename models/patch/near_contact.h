@@ -28,6 +28,9 @@ inline constexpr double NEAR_SPACINGS = 5.0;
 // of polarization p (RPPERM's, in double precision).
 std::array<field::Path, 4> rect_outline(double a, double b, double cx, double cy, double p);
 
+// The same edges carrying linear mode 1 or 2 alone (perimeter_mode_current).
+std::array<field::Path, 4> rect_mode_outline(double a, double b, double cx, double cy, int mode);
+
 // True when two outlines come closer than NEAR_SPACINGS times `spacing`.
 bool outlines_near(std::span<const field::Path> one, std::span<const field::Path> two,
                    double spacing);

@@ -152,7 +152,10 @@ struct PerimeterSource {
   field::SourceArrays<4 * MAX_POINTS> samples;
 };
 
-void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
+// `current(t, a, b, R, V, edge)` gives the point and current of the patch.
+template <class Current>
+void perimeter_source(float a, float b, float G, float f, int Nint, PerimeterSource& e,
+                      Current&& current) {
   const float lambda = core::C_M / f;
   e.k = 2.0f * core::PI / lambda;
   const float c = 2.0f * std::sqrt(1.0f / G);
@@ -167,11 +170,25 @@ void perimeter_source(float a, float b, float G, float f, float p, int Nint, Per
     const float h = (m == 1 || m == 3) ? h13 : h24;
     for (int j = 1; j <= Nint; ++j) {
       const float t = static_cast<float>(j - 1) * h;
-      RPPERM(t, a, b, R, V, m, p);
+      current(t, a, b, R, V, m);
       const float w = simpson_weight(j, Nint, h);
       e.samples.add(R, {w * V[0], w * V[1], w * V[2]});
     }
   }
+}
+
+void perimeter_source(float a, float b, float G, float f, float p, int Nint, PerimeterSource& e) {
+  perimeter_source(a, b, G, f, Nint, e, [p](float t, float a_, float b_, RVec& R, CVec& V, int k) {
+    RPPERM(t, a_, b_, R, V, k, p);
+  });
+}
+
+// The source of one linear mode (1 or 2) of the patch.
+void mode_source(float a, float b, float G, float f, int mode, int Nint, PerimeterSource& e) {
+  perimeter_source(a, b, G, f, Nint, e,
+                   [mode](float t, float a_, float b_, RVec& R, CVec& V, int k) {
+                     perimeter_mode_current(t, a_, b_, R, V, k, mode);
+                   });
 }
 
 // H at P: the four edges' integrals in one weighted sum of the kernel.
@@ -181,17 +198,29 @@ void perimeter_field(const PerimeterSource& e, const RVec& P, CVec& H) {
   for (int i = 0; i < 3; ++i) H[i] = -(e.factor * W[i]);
 }
 
+// Patch 2 as the reactions walk it: its size in metres, the steps of its
+// edges, its offset and the scale 1 / sqrt(G) of the currents.
+struct ObservedPatch {
+  float a2, b2, h13, h24, s, dx, dy;
+};
+
+ObservedPatch observed_patch(float G, float L2, float W2, float x, float y, int Nint) {
+  ObservedPatch o;
+  o.a2 = core::cm_to_m(L2);
+  o.b2 = core::cm_to_m(W2);
+  o.h13 = o.b2 / static_cast<float>(Nint - 1);
+  o.h24 = o.a2 / static_cast<float>(Nint - 1);
+  o.s = 1.0f / std::sqrt(G);
+  o.dx = core::cm_to_m(x);
+  o.dy = core::cm_to_m(y);
+  return o;
+}
+
 // The reaction of the field of patch 1 (given by field(P, H)) on the current
 // of patch 2, edge by edge of patch 2.
 template <class Field>
 cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p, Field&& field) {
-  const float a2 = core::cm_to_m(L2);
-  const float b2 = core::cm_to_m(W2);
-  const float h13 = b2 / static_cast<float>(Nint - 1);
-  const float h24 = a2 / static_cast<float>(Nint - 1);
-  const float s = 1.0f / std::sqrt(G);
-  const float dx = core::cm_to_m(x);
-  const float dy = core::cm_to_m(y);
+  const auto [a2, b2, h13, h24, s, dx, dy] = observed_patch(G, L2, W2, x, y, Nint);
 
   cplx F[MAX_POINTS];
   cplx sum(0.0f, 0.0f);
@@ -211,6 +240,70 @@ cplx reaction(float G, float L2, float W2, float x, float y, int Nint, float p, 
     sum = sum + CSIMP(F, Nint, h);
   }
   return -sum / s;
+}
+
+// The reactions of both modes of patch 2 in the fields of both modes of
+// patch 1, edge by edge of patch 2, as `reaction` forms one.
+ModeMutuals mode_reactions(const PerimeterSource (&src)[2], float G, float L2, float W2, float x,
+                           float y, int Nint) {
+  const auto [a2, b2, h13, h24, s, dx, dy] = observed_patch(G, L2, W2, x, y, Nint);
+
+  cplx F[2][2][MAX_POINTS];
+  ModeMutuals sum{};
+  RVec R;
+  RVec P;
+  CVec V[2];
+  CVec H[2];
+  for (int k = 1; k <= 4; ++k) {
+    const float h = (k == 1 || k == 3) ? h13 : h24;
+    for (int j = 1; j <= Nint; ++j) {
+      const float t = static_cast<float>(j - 1) * h;
+      perimeter_mode_current(t, a2, b2, R, V[0], k, 1);
+      perimeter_mode_current(t, a2, b2, R, V[1], k, 2);
+      P = {R[0] + dx, R[1] + dy, R[2] + 0.0f};
+      for (int m = 0; m < 2; ++m) perimeter_field(src[m], P, H[m]);
+      for (int o = 0; o < 2; ++o) {
+        for (int m = 0; m < 2; ++m) field::CCDOT(F[o][m][j - 1], H[m], V[o]);
+      }
+    }
+    for (int o = 0; o < 2; ++o) {
+      for (int m = 0; m < 2; ++m) sum[o][m] = sum[o][m] + CSIMP(F[o][m], Nint, h);
+    }
+  }
+  for (auto& row : sum) {
+    for (cplx& v : row) v = -v / s;
+  }
+  return sum;
+}
+
+// The converged mutual admittances of the modes of patch 2 (a2 x b2 m, at
+// (dx, dy)) in the fields of those of patch 1 (a1 x b1 m, at the origin).
+ModeMutuals converged_modes(double a1, double b1, double a2, double b2, double dx, double dy,
+                            float f) {
+  ModeMutuals M{};
+  for (int o = 0; o < 2; ++o) {
+    const std::array<field::Path, 4> two = rect_mode_outline(a2, b2, dx, dy, o + 1);
+    for (int m = 0; m < 2; ++m) {
+      const std::array<field::Path, 4> one = rect_mode_outline(a1, b1, 0.0, 0.0, m + 1);
+      M[o][m] = converged_mutual(one, two, f);
+    }
+  }
+  return M;
+}
+
+// True when the perimeters of the two patches (metres) come within
+// NEAR_SPACINGS steps of the coarsest edge rule, where the sampled rules
+// miss the near field.
+bool perimeters_near(float a1, float b1, float a2, float b2, double dx, double dy, int Nint) {
+  const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
+  // The outlines lie at least as far apart as the two boxes they bound:
+  // most separations need no closer look.
+  const double box_gap = std::max(std::fabs(dx) - 0.5 * (static_cast<double>(a1) + a2),
+                                  std::fabs(dy) - 0.5 * (static_cast<double>(b1) + b2));
+  if (box_gap >= NEAR_SPACINGS * spacing) return false;
+  const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, 0.0);
+  const std::array<field::Path, 4> two = rect_outline(a2, b2, dx, dy, 0.0);
+  return outlines_near(one, two, spacing);
 }
 
 }  // namespace
@@ -258,20 +351,33 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, f
   const float a1 = core::cm_to_m(L1), b1 = core::cm_to_m(W1), a2 = core::cm_to_m(L2),
               b2 = core::cm_to_m(W2);
   const double dx = core::cm_to_m(x), dy = core::cm_to_m(y);
-  const double spacing = std::max({a1, b1, a2, b2}) / static_cast<double>(Nint - 1);
-  // The outlines lie at least as far apart as the two boxes they bound:
-  // most separations need no closer look.
-  const double box_gap = std::max(std::fabs(dx) - 0.5 * (static_cast<double>(a1) + a2),
-                                  std::fabs(dy) - 0.5 * (static_cast<double>(b1) + b2));
-  if (!(box_gap >= NEAR_SPACINGS * spacing)) {
-    const std::array<field::Path, 4> one = rect_outline(a1, b1, 0.0, 0.0, p);
-    const std::array<field::Path, 4> two = rect_outline(a2, b2, dx, dy, p);
-    if (outlines_near(one, two, spacing)) return converged_mutual(one, two, f);
+  if (perimeters_near(a1, b1, a2, b2, dx, dy, Nint)) {
+    return converged_mutual(rect_outline(a1, b1, 0.0, 0.0, p), rect_outline(a2, b2, dx, dy, p), f);
   }
   PerimeterSource src;
   perimeter_source(a1, b1, G, f, p, Nint, src);
   return reaction(G, L2, W2, x, y, Nint, p,
                   [&](const RVec& P, CVec& H) { perimeter_field(src, P, H); });
+}
+
+ModeMutuals RMUTAL_MODES(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
+                         int Nint) {
+  check_points("RMUTAL", Nint);
+  const float a1 = core::cm_to_m(L1), b1 = core::cm_to_m(W1), a2 = core::cm_to_m(L2),
+              b2 = core::cm_to_m(W2);
+  const double dx = core::cm_to_m(x), dy = core::cm_to_m(y);
+  if (perimeters_near(a1, b1, a2, b2, dx, dy, Nint)) {
+    return converged_modes(a1, b1, a2, b2, dx, dy, f);
+  }
+  PerimeterSource src[2];
+  for (int m = 0; m < 2; ++m) mode_source(a1, b1, G, f, m + 1, Nint, src[m]);
+  return mode_reactions(src, G, L2, W2, x, y, Nint);
+}
+
+ModeMutuals RMUTAL_MODES_CONVERGED(float L1, float W1, float L2, float W2, float f, float x,
+                                   float y) {
+  return converged_modes(core::cm_to_m(L1), core::cm_to_m(W1), core::cm_to_m(L2), core::cm_to_m(W2),
+                         core::cm_to_m(x), core::cm_to_m(y), f);
 }
 
 cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p) {

@@ -55,6 +55,15 @@ cplx RMUTAL(float L1, float W1, float G, float L2, float W2, float f, float x, f
 // separation (lengths in cm as RMUTAL's): the limit of the rule as the
 // points grow without bound.
 cplx RMUTAL_CONVERGED(float L1, float W1, float L2, float W2, float f, float x, float y, float p);
+// The mutual admittances of the two linear modes of patch 2 in the fields
+// of those of patch 1 (kernel.h), with RMUTAL's rule: the sampled edges,
+// or the converged double integral where the perimeters come close.
+// RMUTAL with p /= 0 is their combination, so the four carry all that the
+// polarization does.
+ModeMutuals RMUTAL_MODES(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
+                         int Nint);
+ModeMutuals RMUTAL_MODES_CONVERGED(float L1, float W1, float L2, float W2, float f, float x,
+                                   float y);
 cplx RMUTAL_PLAIN(float L1, float W1, float G, float L2, float W2, float f, float x, float y,
                   int Nint, float p);
 

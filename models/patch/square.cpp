@@ -37,6 +37,12 @@ cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p) {
   return patch::RMUTAL(L1, L1, G, L2, L2, f, x, y, Nint, p);
 }
 
+patch::ModeMutuals SMUTAL_MODES(float L1, float L2, float f, float x, float y, int Nint) {
+  patch::check_points("SMUTAL", Nint);
+  const float G = RRADCN(core::cm_to_m(L1) / (core::C_M / f));
+  return patch::RMUTAL_MODES(L1, L1, G, L2, L2, f, x, y, Nint);
+}
+
 void SPNPAT_PLAIN(float a, float f, const RVec& P, float p, int Nint, CVec& H) {
   patch::check_points("SPNPAT", Nint);
   const float G = RRADCN(a / (core::C_M / f));

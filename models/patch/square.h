@@ -6,6 +6,7 @@
 #include <string>
 
 #include "field/vector.h"
+#include "patch/kernel.h"
 
 namespace mcsqr {
 
@@ -34,6 +35,10 @@ float RRADCN(float x);
 // product at a time and is the reference.
 cplx SMUTAL(float L1, float L2, float f, float x, float y, int Nint, float p);
 cplx SMUTAL_PLAIN(float L1, float L2, float f, float x, float y, int Nint, float p);
+
+// The mutual admittances of the two linear modes of the squares
+// (patch::ModeMutuals), with SMUTAL's rule.
+patch::ModeMutuals SMUTAL_MODES(float L1, float L2, float f, float x, float y, int Nint);
 
 // Magnetic field H at P (metres) of a square patch of side a (metres) at the
 // origin, f in GHz: RPNPAT's lengths in metres, unlike SMUTAL's. SPNPAT on

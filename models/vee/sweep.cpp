@@ -49,7 +49,10 @@ bool distance_out_of_reach(const RadialLine& line, float d) {
 }
 
 cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d) {
-  const RVec C1 = centre_at(line, d);
+  return centre_impedance(line, T, centre_at(line, d));
+}
+
+cplx centre_impedance(const RadialLine& line, const CurrentTable& T, const RVec& C1) {
   if (near(line, C1)) {
     if (too_long(line)) return {NAN, NAN};
     return converged_mutual(C1, line.C2, line.L, line.uA, line.uB, T.AK, line.ground == 1);

@@ -51,6 +51,10 @@ bool separation_touches(const RadialLine& line, int i);
 cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d);
 cplx separation_impedance(const RadialLine& line, const CurrentTable& T, int i);
 
+// The same Z21 with dipole 1 centred at C1, anywhere: the call the
+// distances above make, and the one an array makes at an offset.
+cplx centre_impedance(const RadialLine& line, const CurrentTable& T, const RVec& C1);
+
 // True when the wires at the centre distance d come within NEAR_SEGMENTS
 // segments while the dipoles are longer than MAX_CLOSE_IN_WAVELENGTHS: the
 // samples miss the near field there, and the converged integral would take

@@ -202,6 +202,14 @@ void csv_sweep(Session& session) {
   session.csv.sweep({s.phi, s.p, s.Nint, unit});
 }
 
+// An element whose rows are not what the line's polarization means says so
+// on standard error, once a line.
+void warn_of_polarization(const Element& e, const Session& session) {
+  if (!e.polarization_warning) return;
+  const std::string warning = e.polarization_warning(session.s.cm, session.s.p);
+  if (!warning.empty()) dialog::warning(warning);
+}
+
 // The separations of the line on all threads; each row is written as soon
 // as it and every row before it are computed.
 void sweep_rows(const Element& e, Session& session, int N, bool list, core::Scheduler& threads) {
@@ -286,6 +294,7 @@ void run_patch_program(const Element& e, core::Scheduler& threads) {
   for (;;) {
     bool list = false;
     const int N = ask_radial_line(*session, list);
+    warn_of_polarization(e, *session);
     csv_sweep(*session);
     sweep_rows(e, *session, N, list, threads);
     plot_offers(*session);

@@ -98,7 +98,9 @@ TEST_P(CommandLine, ParameterFileRunsAsTheDialogueDoes) {
   const RunResult direct = run(named, {par()});
   ASSERT_EQ(0, dialogue.status) << dialogue.err;
   ASSERT_EQ(0, direct.status) << direct.err;
-  EXPECT_EQ("", direct.err);
+  // Warnings only, and the same both ways.
+  EXPECT_EQ("", testsupport::without_warnings(direct.err));
+  EXPECT_EQ(dialogue.err, direct.err);
 
   const auto expected = files_of(typed);
   EXPECT_GE(expected.size(), 3u) << names_of(expected);  // the parameter file, listing, a plot
@@ -138,7 +140,8 @@ TEST_P(CommandLine, ThreadsAndQuietChangeNoFile) {
     const std::string dir = folder_with_example(GetParam().name, "variant");
     const RunResult r = run(dir, args);
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ("", testsupport::without_warnings(r.err));
+    EXPECT_EQ(reference.err, r.err);
     EXPECT_EQ(v.quiet ? std::string() : reference.out, r.out);
     expect_same_files(expected, files_of(dir));
   }

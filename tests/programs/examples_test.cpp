@@ -43,6 +43,7 @@ std::string trim_right(std::string s) {
 struct Example {
   const char* program;
   const char* listing_title;  // first line of the listing file
+  const char* err = "";       // standard error
 };
 
 class Examples : public ::testing::TestWithParam<Example> {};
@@ -58,7 +59,7 @@ TEST_P(Examples, RunToTheStopAndWriteTheirListingAndPlots) {
   const testsupport::RunResult r =
       testsupport::run(testsupport::exe_path(prog), dir, "1\n" + prog + ".par\n");
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(ex.err, r.err);
   const std::string stop = "Stop - Program terminated.\r\n";
   ASSERT_GE(r.out.size(), stop.size());
   EXPECT_EQ(stop, r.out.substr(r.out.size() - stop.size()));
@@ -130,7 +131,11 @@ TEST_P(Examples, SameFilesOnOneCpu) {
 
 const Example EXAMPLES[] = {
     Example{"mcvee", " Mutual coupling between identical Vee dipoles"},
-    Example{"mcrect", " Mutual coupling between identical rect. patches"},
+    // Its third radial line gives the rectangle a circular polarization.
+    Example{"mcrect", " Mutual coupling between identical rect. patches",
+            "warning: a rectangle of 3.06 x 4.0 cm has no second mode at the "
+            "frequency of its first; with polarization -1.0 its rows add one "
+            "all the same (circular polarization means a square or a disc)\r\n"},
     Example{"mcsqr", " Mutual coupling between identical square patches"},
     Example{"mccirc", " Mutual coupling between identical circular patches"}};
 

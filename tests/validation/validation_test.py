@@ -10,7 +10,9 @@ CHECK is one of
                page states that agreement ends
   closed-form  mcvee against the closed form of its own model: abs(dZ21)/R11
                and R11 within 1e-3
-  patches      mcrect against the committed openEMS table: 1.5 dB
+  patches      mcrect, mcsqr and mccirc against the committed openEMS tables:
+               1.5 dB, and the rows the page names beyond it their measured
+               difference plus 0.05 dB
   page         the tables of docs/validation.md, and its plots, are those
                the comparisons give today
 

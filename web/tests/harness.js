@@ -205,6 +205,11 @@ function loadWorker(dir) {
         const w = waiting.get(copy.id);
         if (!w) return;
         w.messages.push(copy);
+        const wanted = w.wanted.get(copy.type);
+        if (wanted) {
+          w.wanted.delete(copy.type);
+          wanted();
+        }
         if (["done", "problems", "stopped", "failed", "csv"].includes(copy.type)) {
           waiting.delete(copy.id);
           w.resolve(w.messages);
@@ -215,13 +220,17 @@ function loadWorker(dir) {
   context.explorerWorker(scope);
   let nextId = 1;
   return {
-    // Sends a job; resolves with its messages, the last one ending it.
+    // Sends a job; done resolves with its messages, the last one ending
+    // it; first(type) resolves when the first message of that type comes.
     send(message) {
       const id = message.id || nextId++;
       const m = Object.assign({}, message, {id});
-      const done = new Promise((resolve) => waiting.set(id, {messages: [], resolve}));
+      const entry = {messages: [], wanted: new Map()};
+      const done = new Promise((resolve) => (entry.resolve = resolve));
+      waiting.set(id, entry);
+      const first = (type) => new Promise((resolve) => entry.wanted.set(type, resolve));
       setImmediate(() => scope.onmessage({data: structuredClone(m)}));
-      return {id, done};
+      return {id, done, first};
     },
     cancel(id) {
       setImmediate(() => scope.onmessage({data: {type: "cancel", id}}));

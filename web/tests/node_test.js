@@ -177,8 +177,8 @@ test("the page's defaults are the answers of the shipped examples", () => {
 test("a newer job replaces the one in progress, and a cancelled job stops", async () => {
   const long = h.job("vee", VEE, [{angle: 90, start: "0.5", stop: "2.5", step: "0.01", mode: 2}]);
   const first = worker.send(Object.assign({type: "pair"}, long));
-  // The newer job arrives while the first computes its first pieces.
-  await new Promise((r) => setTimeout(r, 60));
+  // The newer job arrives once the first has drawn its first piece.
+  await first.first("rows");
   const newer = h.job("vee", VEE, [{angle: 0, start: "1", stop: "2", step: "0.5", mode: 2}]);
   const second = worker.send(Object.assign({type: "pair"}, newer));
   const a = await first.done, b = await second.done;
@@ -190,7 +190,7 @@ test("a newer job replaces the one in progress, and a cancelled job stops", asyn
   assert.strictEqual(b.filter((m) => m.type === "rows").reduce((n, m) => n + m.rows.separation.length, 0), 3);
 
   const third = worker.send(Object.assign({type: "pair"}, long));
-  await new Promise((r) => setTimeout(r, 60));
+  await third.first("rows");
   worker.cancel(third.id);
   const c = await third.done;
   assert.strictEqual(c[c.length - 1].type, "stopped");
