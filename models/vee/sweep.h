@@ -45,7 +45,7 @@ bool separation_touches(const RadialLine& line, int i);
 // the table T of dipole 2; reads the table only, so separations may be
 // computed side by side. Where the wires of dipole 1 and of dipole 2 (or
 // its image) come within NEAR_SEGMENTS segments of each other
-// (mcvee/close_in.h), where the table's samples miss the near field, it is
+// (vee/close_in.h), where the table's samples miss the near field, it is
 // the converged integral of the two continuous currents instead; NaN for
 // dipoles longer than MAX_CLOSE_IN_WAVELENGTHS (see distance_out_of_reach).
 cplx distance_impedance(const RadialLine& line, const CurrentTable& T, float d);
