@@ -60,7 +60,7 @@ bool wanted(int n, int geometry) { return n < 101 || geometry % 3 == 0; }
 // `gap` is the distance between the outlines and `step` the longest sample
 // step of either (cm): the samples are taken only where the outlines stay
 // more than five steps apart; closer in, the models integrate the
-// continuous currents (tests/patch/near_contact_test.cpp).
+// continuous currents (tests/models/patch/near_contact_test.cpp).
 struct Model {
   const char* name;
   cplx (*fast)(float G, const Geometry& g, int n, float p);
