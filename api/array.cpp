@@ -17,9 +17,9 @@
 #include "array/layout.h"
 #include "array/sparams.h"
 #include "array/touchstone.h"
+#include "core/checks.h"
 #include "core/constants.h"
 #include "core/scheduler.h"
-#include "dialog/checks.h"
 
 namespace mc {
 
@@ -90,9 +90,9 @@ array::Element vee_element(const VeeElement& v, std::size_t k, float& L, field::
     }
   }
   L = to_float(v.length_m);
-  refuse("resonant length", dialog::positive(L));
+  refuse("resonant length", core::positive(L));
   const float diameter = to_float(v.diameter_m);
-  refuse("element diameter", dialog::positive(diameter));
+  refuse("element diameter", core::positive(diameter));
   const float tilt = to_float(v.tilt_deg);
   refuse("element tilt", engine::tilt_problem(tilt));
   for (double f : v.frequencies_ghz) {
@@ -113,11 +113,11 @@ array::Element patch_element(const engine::PatchModel& model, array::Kind kind, 
   if (k != 0) throw std::out_of_range("a patch has one frequency");
   engine::Sizes cm{0.0f, 0.0f};
   for (int i = 0; i < model.size_count; ++i) {
-    refuse(model.size_names[i], dialog::positive(to_float(sizes_m[i])));
+    refuse(model.size_names[i], core::positive(to_float(sizes_m[i])));
     cm[i] = to_float(sizes_m[i] * 100.0);
   }
   const float f = to_float(p.frequency_ghz);
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (problem.empty() && model.check_self) problem = model.check_self(cm, f);
   refuse("frequency", problem);
   refuse("points in integrals", engine::patch_points_problem(p.points));

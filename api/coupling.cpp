@@ -7,8 +7,8 @@
 
 #include "api/engine.h"
 #include "api/values.h"
+#include "core/checks.h"
 #include "core/constants.h"
-#include "dialog/checks.h"
 
 namespace mc {
 
@@ -51,9 +51,9 @@ VeeCoupling::VeeCoupling(const VeePair& pair, int threads, const Cancel& cancel)
   check_threads(threads);
   auto state = std::make_shared<State>();
   const float L = to_metres(pair.length_m);
-  refuse("resonant length", dialog::positive(L));
+  refuse("resonant length", core::positive(L));
   const float diameter = to_metres(pair.diameter_m);
-  refuse("element diameter", dialog::positive(diameter));
+  refuse("element diameter", core::positive(diameter));
   const float tilt = to_float(pair.tilt_deg);
   refuse("element tilt", engine::tilt_problem(tilt));
   const float f = to_float(pair.frequency_ghz);
@@ -147,11 +147,11 @@ engine::Sizes patch_sizes(const engine::PatchModel& m, const double* sizes_m, do
                           float& f) {
   engine::Sizes cm{0.0f, 0.0f};
   for (int i = 0; i < m.size_count; ++i) {
-    refuse(m.size_names[i].c_str(), dialog::positive(to_metres(sizes_m[i])));
+    refuse(m.size_names[i].c_str(), core::positive(to_metres(sizes_m[i])));
     cm[i] = to_cm(sizes_m[i]);
   }
   f = to_float(frequency_ghz);
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (problem.empty() && m.check_self) problem = m.check_self(cm, f);
   refuse("frequency", problem);
   return cm;

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "core/checks.h"
 #include "core/constants.h"
 #include "core/text.h"
-#include "dialog/checks.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
-#include "mcvee/close_in.h"
-#include "mcvee/geometry.h"
+#include "patch/circle.h"
 #include "patch/polarization.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
+#include "patch/square.h"
+#include "vee/close_in.h"
+#include "vee/geometry.h"
 
 namespace mc {
 
@@ -47,7 +47,7 @@ std::string tilt_problem(float t) {
 }
 
 std::string vee_frequency_problem(float L_m, float f) {
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (!problem.empty()) return problem;
   // A length of a whole number of wavelengths has no current at the feed
   // (sin(kL/2) = 0), so no impedance can be referred to it.
@@ -66,16 +66,16 @@ std::string vee_frequency_problem(float L_m, float f) {
 // Each dipole's own table holds 2 NS elements; dipole 2's table holds 2 NM,
 // or 4 NM with its image over ground.
 std::string vee_points_problem(int n) {
-  return dialog::point_count(
-      n, 1, TABLE_CAPACITY / 2,
-      ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
+  return core::point_count(
+      n, 1, mcvee::TABLE_CAPACITY / 2,
+      ": the current table holds " + std::to_string(mcvee::TABLE_CAPACITY) + " elements");
 }
 
 std::string vee_ground_problem(int NM) {
-  if (4 * static_cast<long>(NM) <= TABLE_CAPACITY) return "";
+  if (4 * static_cast<long>(NM) <= mcvee::TABLE_CAPACITY) return "";
   return "over ground the table of 4 x " + std::to_string(NM) + " elements exceeds its " +
-         std::to_string(TABLE_CAPACITY) + "; use at most " + std::to_string(TABLE_CAPACITY / 4) +
-         " mutual points";
+         std::to_string(mcvee::TABLE_CAPACITY) + "; use at most " +
+         std::to_string(mcvee::TABLE_CAPACITY / 4) + " mutual points";
 }
 
 std::string vee_heights_problem(float h1, float h2, float L, const RVec& uA, const RVec& uB) {
@@ -103,9 +103,7 @@ std::string vee_self_problem(int dipole, cplx Z) {
                    "image: over ground a dipole must stand clear of the plane)");
 }
 
-std::string patch_points_problem(int Nint) {
-  return dialog::point_count(Nint, 2, patch::MAX_POINTS);
-}
+std::string patch_points_problem(int Nint) { return core::point_count(Nint, 2, patch::MAX_POINTS); }
 
 // ---------------------------------------------------------------------------
 // Vee dipoles.

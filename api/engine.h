@@ -12,10 +12,10 @@
 
 #include "api/coupling.h"
 #include "core/scheduler.h"
-#include "mcvee/current.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
 #include "patch/kernel.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace mc::engine {
 
@@ -24,9 +24,6 @@ using field::RVec;
 
 // ---------------------------------------------------------------------------
 // Answer checks: "" for a usable value, otherwise what is wrong with it.
-
-// The current table of the programs and of the API holds this many elements.
-inline constexpr int TABLE_CAPACITY = mcvee::MAXCUR;
 
 // A tilt of the arms, in degrees: less than 90 either way.
 std::string tilt_problem(float tilt_deg);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
-#include "mcvee/current.h"
-#include "mcvee/geometry.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
+#include "patch/circle.h"
 #include "patch/rect.h"
+#include "patch/square.h"
+#include "vee/current.h"
+#include "vee/geometry.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace array {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/constants.h"
-#include "mcvee/close_in.h"
+#include "vee/close_in.h"
 
 namespace array {
 

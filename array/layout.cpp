@@ -95,33 +95,74 @@ std::string position_text(const Position& p, bool with_height) {
   return t + ") m";
 }
 
-void check_apart(const Element& e, const Layout& l) {
+namespace {
+
+// The elements in square cells of the reach's size, so that elements that
+// may touch lie in the same or a neighbouring cell. Without a usable size
+// (a position that is not finite, a reach of 0) there are no cells.
+struct Cells {
+  bool hashed = false;
+  std::unordered_map<long long, std::vector<int>> members;
+  std::vector<long long> cx, cy;
+  static long long key(long long x, long long y) { return x * 4000000007LL + y; }
+};
+
+Cells cells_of(const Layout& l, double reach) {
   const int N = l.size();
-  const double reach = e.reach();
-  // Cells of the reach's size: elements that may touch lie in the same or
-  // a neighbouring cell.
   double cell = reach;
   for (const Position& p : l.positions()) {
     if (!(std::isfinite(p.x) && std::isfinite(p.y))) cell = 0.0;
   }
-  std::unordered_map<long long, std::vector<int>> cells;
   auto cell_of = [&](double v) {
     const double c = std::floor(v / cell);
     // Far beyond any cell count: one cell (the test is exact anyway).
     return std::fabs(c) < 1e9 ? static_cast<long long>(c) : 0LL;
   };
-  auto key = [](long long cx, long long cy) { return cx * 4000000007LL + cy; };
-  const bool hashed = cell > 0.0 && std::isfinite(cell);
-  std::vector<long long> cx(N), cy(N);
+  Cells c;
+  c.hashed = cell > 0.0 && std::isfinite(cell);
+  c.cx.resize(N);
+  c.cy.resize(N);
   for (int m = 0; m < N; ++m) {
     double x = 0.0, y = 0.0;
-    if (hashed) {
+    if (c.hashed) {
       l.offset(m, 0, x, y);
-      cx[m] = cell_of(x);
-      cy[m] = cell_of(y);
-      cells[key(cx[m], cy[m])].push_back(m);
+      c.cx[m] = cell_of(x);
+      c.cy[m] = cell_of(y);
+      c.members[Cells::key(c.cx[m], c.cy[m])].push_back(m);
     }
   }
+  return c;
+}
+
+constexpr int NONE = std::numeric_limits<int>::max();
+
+// The lowest-numbered element after m that touches it, or NONE.
+template <class Touching>
+int first_touching(int m, int N, const Cells& c, Touching&& touching) {
+  int first = NONE;
+  if (c.hashed) {
+    for (long long ox = -1; ox <= 1; ++ox) {
+      for (long long oy = -1; oy <= 1; ++oy) {
+        auto it = c.members.find(Cells::key(c.cx[m] + ox, c.cy[m] + oy));
+        if (it == c.members.end()) continue;
+        for (int n : it->second) {
+          if (n > m && n < first && touching(m, n)) first = n;
+        }
+      }
+    }
+  } else {
+    for (int n = m + 1; n < N && first == NONE; ++n) {
+      if (touching(m, n)) first = n;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+void check_apart(const Element& e, const Layout& l) {
+  const int N = l.size();
+  const Cells cells = cells_of(l, e.reach());
   const bool heights = e.heights();
   auto touching = [&](int m, int n) {
     double dx, dy;
@@ -132,23 +173,8 @@ void check_apart(const Element& e, const Layout& l) {
                    e.model_length(pn.z));
   };
   for (int m = 0; m < N; ++m) {
-    int first = std::numeric_limits<int>::max();
-    if (hashed) {
-      for (long long ox = -1; ox <= 1; ++ox) {
-        for (long long oy = -1; oy <= 1; ++oy) {
-          auto it = cells.find(key(cx[m] + ox, cy[m] + oy));
-          if (it == cells.end()) continue;
-          for (int n : it->second) {
-            if (n > m && n < first && touching(m, n)) first = n;
-          }
-        }
-      }
-    } else {
-      for (int n = m + 1; n < N && first == std::numeric_limits<int>::max(); ++n) {
-        if (touching(m, n)) first = n;
-      }
-    }
-    if (first != std::numeric_limits<int>::max()) {
+    const int first = first_touching(m, N, cells, touching);
+    if (first != NONE) {
       throw LayoutError(m, first,
                         "elements " + std::to_string(m + 1) + " at " +
                             position_text(l.positions()[m], heights) + " and " +

@@ -8,10 +8,10 @@
 
 #include "bench_support.h"
 #include "core/constants.h"
-#include "mcrect/element.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
 #include "patchprog/driver.h"
+#include "patchprog/elements.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ BENCHMARK(rmutal<true>)->Name("BM_RmutalLiteral")->Unit(benchmark::kMillisecond)
 // along the E plane.
 void sweep(benchmark::State& state) {
   constexpr int COUNT = 1001;
-  const patchprog::Element& e = mcrect::element();
+  const patchprog::Element& e = patchprog::element("mcrect");
   patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;

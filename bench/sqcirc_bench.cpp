@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
+#include "patch/square.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 namespace cli {
 
 namespace {
-bool on = false;
-int sweeps = 0;
+
 // The file of csv_request(), until it is opened.
 std::string requested;
-std::vector<std::string> requested_columns;
+std::span<const CsvColumn> requested_columns;
 
-void line(const std::vector<std::string>& cells) {
+}  // namespace
+
+void csv_row(const std::vector<std::string>& cells) {
   std::string r;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) r += ',';
@@ -23,42 +24,80 @@ void line(const std::vector<std::string>& cells) {
   r += '\n';
   io::put(CSV_FILE, r);
 }
-}  // namespace
 
-void csv_start(const std::string& name, const std::vector<std::string>& columns) {
+void csv_start(const std::string& name, const std::vector<std::string>& header) {
   io::open_output(CSV_FILE, name);
-  on = true;
-  sweeps = 0;
-  line(columns);
+  csv_row(header);
 }
 
-void csv_request(const std::string& name, const std::vector<std::string>& columns) {
+void csv_start(const std::string& name, std::span<const CsvColumn> columns) {
+  std::vector<std::string> header;
+  for (const CsvColumn& c : columns) header.emplace_back(c.name);
+  csv_start(name, header);
+}
+
+void csv_request(const std::string& name, std::span<const CsvColumn> columns) {
   requested = name;
   requested_columns = columns;
 }
 
 void csv_start_requested() {
   if (requested.empty()) return;
-  const std::string name = std::exchange(requested, {});
-  csv_start(name, std::exchange(requested_columns, {}));
+  csv_start(std::exchange(requested, {}), std::exchange(requested_columns, {}));
 }
 
-bool csv_on() { return on && io::is_open(CSV_FILE); }
+SweepCsv::SweepCsv(std::string program, std::span<const CsvColumn> columns)
+    : program_(std::move(program)), columns_(columns) {}
 
-int csv_next_sweep() { return ++sweeps; }
+bool SweepCsv::on() const { return io::is_open(CSV_FILE); }
 
-void csv_row(const std::vector<std::string>& cells) {
-  if (csv_on()) line(cells);
+void SweepCsv::sweep(CsvSweep line) {
+  ++number_;
+  line_ = std::move(line);
 }
 
-void csv_sweep_row(std::vector<std::string> cells, std::span<const float> values, std::size_t count,
-                   std::string_view note) {
-  if (!csv_on()) return;
-  for (std::size_t k = 0; k < count; ++k) {
-    cells.push_back(k < values.size() ? csv_number(values[k]) : std::string());
+void SweepCsv::row(const CsvSeparation& s) const {
+  if (!on()) return;
+  std::vector<std::string> cells;
+  for (const CsvColumn& c : columns_) {
+    switch (c.field) {
+      case CsvField::PROGRAM:
+        cells.push_back(program_);
+        break;
+      case CsvField::SWEEP:
+        cells.push_back(std::to_string(number_));
+        break;
+      case CsvField::ANGLE:
+        cells.push_back(csv_number(line_.angle_deg));
+        break;
+      case CsvField::POLARIZATION:
+        cells.push_back(csv_number(line_.polarization));
+        break;
+      case CsvField::POINTS:
+        cells.push_back(std::to_string(line_.points));
+        break;
+      case CsvField::SEPARATION:
+        cells.push_back(csv_number(s.separation));
+        break;
+      case CsvField::UNIT:
+        cells.push_back(line_.unit);
+        break;
+      case CsvField::SEPARATION_M:
+        cells.push_back(csv_number(s.separation_m));
+        break;
+      case CsvField::VALUE: {
+        const auto k = static_cast<std::size_t>(c.value);
+        cells.push_back(k < s.values.size() ? csv_number(s.values[k]) : std::string());
+        break;
+      }
+      case CsvField::NOTE: {
+        const std::size_t first = s.note.find_first_not_of(' ');
+        cells.emplace_back(first == std::string_view::npos ? std::string_view()
+                                                           : s.note.substr(first));
+        break;
+      }
+    }
   }
-  const std::size_t first = note.find_first_not_of(' ');
-  cells.emplace_back(first == std::string_view::npos ? std::string_view() : note.substr(first));
   csv_row(cells);
 }
 
@@ -76,13 +115,6 @@ std::string csv_cell(std::string_view text) {
     q += c;
   }
   return q + "\"";
-}
-
-void reset_csv_for_tests() {
-  on = false;
-  sweeps = 0;
-  requested.clear();
-  requested_columns.clear();
 }
 
 }  // namespace cli

@@ -79,6 +79,10 @@ bool same_file(const std::string& a, const std::string& b) {
 // the file itself is opened only once the run's input is open, and the io
 // layer compares it with that too (a parameter file named at the keyboard).
 void request_csv(const Options& o, const Program& program) {
+  // Asked for afresh (or for none) in every run, so that no run opens the
+  // file an earlier one asked for.
+  csv_request("", {});
+  if (o.csv_file.empty()) return;
   std::vector<std::string> others = program.fixed_files;
   if (!o.parameter_file.empty()) others.push_back(o.parameter_file);
   for (const std::string& other : others) {
@@ -105,7 +109,7 @@ int run(int argc, char** argv, const Program& program) {
   plot::svg_enable(o.svg);
   const int status = io::run_program([&] {
     try {
-      if (!o.csv_file.empty()) request_csv(o, program);
+      request_csv(o, program);
       core::Scheduler threads(o.threads);
       // A stop signal ends a sweep between two of its rows, so that no row
       // is half written in any file.

@@ -4,8 +4,8 @@
 
 #include "cli/csv.h"
 #include "cli/options.h"
+#include "io/answers.h"
 #include "io/io.h"
-#include "plot/state.h"
 
 namespace cli {
 
@@ -21,7 +21,7 @@ void choose_input(const InputQuestions& q) {
     name = io::trimmed(io::read_text(io::KEYBOARD, 40, q.name_what));
   }
   io::open_input(io::PARAMETER_FILE, name);
-  plot::INPUTL.LUIN = io::PARAMETER_FILE;
+  io::INPUTL.LUIN = io::PARAMETER_FILE;
   // The outputs of the command line once the input is open.
   csv_start_requested();
 }

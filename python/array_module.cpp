@@ -259,11 +259,8 @@ std::vector<std::string> comments_of(const py::object& c) {
   return out;
 }
 
-}  // namespace
-
-void add_array(py::module_& m);
-
-void add_array(py::module_& m) {
+// The class of every element of an array.
+void add_element_class(py::module_& m) {
   py::class_<PyElement, std::shared_ptr<PyElement>> element(
       m, "Element", "An element of an array: one of VeeElement, RectElement, ...");
   element
@@ -309,7 +306,10 @@ an Array's matrix is this call at its pair's offset.)")
         return "<" + std::string(mc::element_kind(e.e)) + " element " +
                py::repr(parameters(e.e)).cast<std::string>() + ">";
       });
+}
 
+// The element of each model, by its parameters.
+void add_element_factories(py::module_& m) {
   m.def(
       "VeeElement",
       [](double length_m, double diameter_m, const py::object& frequency_ghz, int self_points,
@@ -348,17 +348,10 @@ The points are per arm, as in vee().)");
       },
       py::kw_only(), py::arg("radius_m"), py::arg("frequency_ghz"), py::arg("points"),
       py::arg("polarization") = 0.0, "A circular patch; as disc().");
+}
 
-  py::class_<PyArray, std::shared_ptr<PyArray>> array(m, "Array", R"(An array of identical elements.
-
-    Array(element, positions_m, orientations_deg=None, threads=0)
-    Array.grid(element, nx=, ny=, dx_m=, dy_m=, row_offset_m=0, height_m=0)
-
-positions_m is an (N, 2) array of x, y or an (N, 3) array of x, y, z in
-metres (z: the height of each dipole over ground). Element m is row m.
-The matrix is Z (ohm, dipoles) or Y (S, patches): entry (m, n) is
-element.mutual at the offset r_m - r_n, the diagonal the self terms.
-It is computed on first use, without the GIL, on `threads` threads.)");
+// An array made, and what it is made of.
+void add_array_layout(py::class_<PyArray, std::shared_ptr<PyArray>>& array) {
   array
       .def(py::init([](std::shared_ptr<PyElement> element, const py::object& positions_m,
                        const py::object& orientations_deg, int threads) {
@@ -399,15 +392,19 @@ It is computed on first use, without the GIL, on `threads` threads.)");
                                const auto n = static_cast<py::ssize_t>(f.size());
                                return owned(std::move(f), {n});
                              })
-      .def_property_readonly("positions_m",
-                             [](const PyArray& a) {
-                               std::vector<double> p;
-                               for (const mc::Position& q : a.array->positions()) {
-                                 p.insert(p.end(), {q.x_m, q.y_m, q.z_m});
-                               }
-                               const auto n = static_cast<py::ssize_t>(a.array->size());
-                               return owned(std::move(p), {n, 3});
-                             })
+      .def_property_readonly("positions_m", [](const PyArray& a) {
+        std::vector<double> p;
+        for (const mc::Position& q : a.array->positions()) {
+          p.insert(p.end(), {q.x_m, q.y_m, q.z_m});
+        }
+        const auto n = static_cast<py::ssize_t>(a.array->size());
+        return owned(std::move(p), {n, 3});
+      });
+}
+
+// What an array computes.
+void add_array_results(py::class_<PyArray, std::shared_ptr<PyArray>>& array) {
+  array
       .def_property_readonly(
           "matrix", &matrix_of,
           "The N x N matrix (complex64), or (F, N, N) for F frequencies; read-only.")
@@ -454,7 +451,12 @@ returns what it wrote (not normalised) as N x N or (F, N, N).)")
           },
           py::arg("r0"), py::arg("r1"), py::arg("c0"), py::arg("c1"), py::kw_only(),
           py::arg("frequency") = 0, py::arg("threads") = 1,
-          "Rows r0:r1 and columns c0:c1 of the matrix, the same bits, without forming the rest.")
+          "Rows r0:r1 and columns c0:c1 of the matrix, the same bits, without forming the rest.");
+}
+
+// An array sent to another process (a Dask worker) and shown.
+void add_array_pickle(py::class_<PyArray, std::shared_ptr<PyArray>>& array) {
+  array
       .def(py::pickle(
           [](const PyArray& a) {
             py::object grid = py::none();
@@ -484,7 +486,10 @@ returns what it wrote (not normalised) as N x N or (F, N, N).)")
         return "<Array of " + std::to_string(a.array->size()) + " " +
                mc::element_kind(a.element->e) + " elements: " + a.array->layout_text() + ">";
       });
+}
 
+// Touchstone files of any network data.
+void add_write_touchstone(py::module_& m) {
   m.def(
       "write_touchstone",
       [](const std::string& path, const py::object& frequencies_ghz, const py::object& data,
@@ -512,6 +517,29 @@ returns what it wrote (not normalised) as N x N or (F, N, N).)")
       R"(Any network data as a Touchstone version 1.1 file: data is (N, N) at one
 frequency or (F, N, N), entry [m, n] the parameter N(m+1)(n+1), in ohm or S
 for 'Z' or 'Y' (written normalised to z0).)");
+}
+
+}  // namespace
+
+void add_array(py::module_& m);
+
+void add_array(py::module_& m) {
+  add_element_class(m);
+  add_element_factories(m);
+  py::class_<PyArray, std::shared_ptr<PyArray>> array(m, "Array", R"(An array of identical elements.
+
+    Array(element, positions_m, orientations_deg=None, threads=0)
+    Array.grid(element, nx=, ny=, dx_m=, dy_m=, row_offset_m=0, height_m=0)
+
+positions_m is an (N, 2) array of x, y or an (N, 3) array of x, y, z in
+metres (z: the height of each dipole over ground). Element m is row m.
+The matrix is Z (ohm, dipoles) or Y (S, patches): entry (m, n) is
+element.mutual at the offset r_m - r_n, the diagonal the self terms.
+It is computed on first use, without the GIL, on `threads` threads.)");
+  add_array_layout(array);
+  add_array_results(array);
+  add_array_pickle(array);
+  add_write_touchstone(m);
 
   // The fill on a Dask cluster, in Python.
   static const char* const DASK =

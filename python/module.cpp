@@ -169,14 +169,8 @@ Example:
     print(r.coupling_db)
 )";
 
-}  // namespace
-
-// Arrays of identical elements (array_module.cpp).
-void add_array(py::module_& m);
-
-PYBIND11_MODULE(mutual_coupling, m) {
-  m.doc() = MODULE_DOC;
-
+// What a sweep returns: a value per separation.
+void add_sweeps(py::module_& m) {
   py::class_<VeeResult>(m, "VeeSweep",
                         "One radial line of a Vee pair: a value per separation (NaN where the "
                         "row has a note).")
@@ -209,7 +203,9 @@ PYBIND11_MODULE(mutual_coupling, m) {
       .def("__repr__", [](const PatchResult& r) {
         return "<PatchSweep of " + std::to_string(r.coupling_db.size()) + " separations>";
       });
+}
 
+void add_vee(py::module_& m) {
   m.def("vee", &vee, py::kw_only(), py::arg("length_m"), py::arg("diameter_m"),
         py::arg("frequency_ghz"), py::arg("self_points"), py::arg("mutual_points"),
         py::arg("separations_m"), py::arg("angle_deg") = 0.0, py::arg("tilt_deg") = 0.0,
@@ -234,7 +230,9 @@ threads         sweep threads, 0 for every CPU
 
 Returns a VeeSweep: z11, z22, and per separation coupling_db, z21,
 z21_r11, zin and notes.)");
+}
 
+void add_rect(py::module_& m) {
   m.def(
       "rect",
       [](double length_m, double width_m, double frequency_ghz, int points,
@@ -261,7 +259,9 @@ threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep: g, and per separation coupling_db, y21, y21_y11 and
 notes.)");
+}
 
+void add_square(py::module_& m) {
   m.def(
       "square",
       [](double length_m, double frequency_ghz, int points, const Separations& separations_m,
@@ -286,7 +286,9 @@ polarization    0 linear, -1 right-hand circular, +1 left-hand circular
 threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep.)");
+}
 
+void add_disc(py::module_& m) {
   m.def(
       "disc",
       [](double radius_m, double frequency_ghz, int points, const Separations& separations_m,
@@ -311,7 +313,9 @@ polarization    0 linear, -1 right-hand circular, +1 left-hand circular
 threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep.)");
+}
 
+void add_self_conductances(py::module_& m) {
   m.def("rect_self_conductance", &mc::rect_self_conductance, py::kw_only(), py::arg("length_m"),
         py::arg("width_m"), py::arg("frequency_ghz"),
         "Self-conductance G (S) of a rectangular patch (effective length, width in m).",
@@ -324,6 +328,20 @@ Returns a PatchSweep.)");
         py::arg("frequency_ghz"),
         "Self-conductance G (S) of a circular patch (effective radius in m).",
         py::call_guard<py::gil_scoped_release>());
+}
 
+}  // namespace
+
+// Arrays of identical elements (array_module.cpp).
+void add_array(py::module_& m);
+
+PYBIND11_MODULE(mutual_coupling, m) {
+  m.doc() = MODULE_DOC;
+  add_sweeps(m);
+  add_vee(m);
+  add_rect(m);
+  add_square(m);
+  add_disc(m);
+  add_self_conductances(m);
   add_array(m);
 }

@@ -4,9 +4,10 @@
 # --tsan to build-tsan with ThreadSanitizer (the sweeps run on all cores);
 # with --clang to build-clang with clang++, which also builds the fuzzing
 # targets of scripts/fuzz.sh, so that a change that breaks them shows.
-# MC_WERROR=ON makes compiler warnings errors, as CI has them. The tests
-# labelled install (the installed library, the wheel, the package, the
-# example build) run in the plain build only.
+# MC_WERROR=ON makes compiler warnings errors, as CI has them. The heavy
+# tests run in the plain build only: the labels install (the installed
+# library, the wheel, the package, the example build) and web (pages in a
+# real browser, the explorer).
 #
 # First it installs the Debian packages of the tests if any is missing
 # (scripts/setup.sh full). Configure and build show as one line each, with

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "api/engine.h"
+#include "core/checks.h"
 #include "core/constants.h"
 #include "dialog/checks.h"
 
@@ -263,9 +264,9 @@ int separation_count(const Line& line) {
 
 Problems vee_problems(const VeeInput& in) {
   Problems out;
-  bool bad_size = note_problem(out, "length", "resonant length", dialog::positive(in.length));
+  bool bad_size = note_problem(out, "length", "resonant length", core::positive(in.length));
   const bool bad_units = note_problem(out, "units", "units code", dialog::units_code(in.units));
-  bad_size |= note_problem(out, "diameter", "element diameter", dialog::positive(in.diameter));
+  bad_size |= note_problem(out, "diameter", "element diameter", core::positive(in.diameter));
   const bool bad_tilt =
       note_problem(out, "tilt", "element tilt", mc::engine::tilt_problem(in.tilt));
   // The frequency is checked against the length in metres, once there is
@@ -273,7 +274,7 @@ Problems vee_problems(const VeeInput& in) {
   const float factor = bad_units ? 1.0f : VEE_UNITS[in.units - 1].factor;
   const float L = in.length * factor;
   note_problem(out, "frequency", "frequency",
-               bad_size || bad_units ? dialog::positive(in.frequency)
+               bad_size || bad_units ? core::positive(in.frequency)
                                      : mc::engine::vee_frequency_problem(L, in.frequency));
   note_problem(out, "selfPoints", "number of points",
                mc::engine::vee_points_problem(in.self_points));
@@ -300,10 +301,10 @@ Problems patch_problems(Element kind, const PatchInput& in) {
   mc::engine::Sizes cm{0.0f, 0.0f};
   for (int n = 0; n < m.size_count; ++n) {
     bad_size |= note_problem(out, "size" + std::to_string(n + 1), m.size_names[n],
-                             dialog::positive(in.size[n]));
+                             core::positive(in.size[n]));
     if (!bad_units) cm[n] = in.size[n] * PATCH_UNITS[in.units - 1].factor;
   }
-  std::string problem = dialog::positive(in.frequency);
+  std::string problem = core::positive(in.frequency);
   if (problem.empty() && !bad_units && !bad_size && m.check_self) {
     problem = m.check_self(cm, in.frequency);
   }

@@ -1,4 +1,4 @@
-#include "programs/mcarray/job.h"
+#include "mcarray/job.h"
 
 #include <toml++/toml.h>
 
@@ -16,8 +16,8 @@
 
 #include "api/engine.h"
 #include "cli/csv.h"
+#include "core/checks.h"
 #include "core/text.h"
-#include "dialog/checks.h"
 #include "io/io.h"
 
 namespace mcarray {
@@ -191,6 +191,143 @@ std::string points_allowed(int least, int most, const char* what) {
 const char* const TYPES = "\"vee\", \"rect\", \"square\" or \"disc\"";
 const char* const POSITIVE_M = "in metres, greater than 0";
 
+// A length of the element, greater than 0 (0 when it is not given).
+double element_length(Table& t, const char* k, const std::string& what) {
+  const std::string allowed = what + " " + POSITIVE_M;
+  const std::optional<double> v = t.number(k, allowed, true);
+  if (v && !(*v > 0.0)) t.bad(k, number(*v) + " is not greater than 0", allowed);
+  return v.value_or(0.0);
+}
+
+// The dipole's frequencies: one, or a list in increasing order, each one
+// that the dipole's length allows.
+void read_vee_frequencies(Table& t, mc::VeeElement& e) {
+  const std::string f_allowed = "a frequency in GHz, greater than 0, or an increasing list";
+  const toml::node* f = t.get("frequency_ghz");
+  if (!f) {
+    t.missing("frequency_ghz", f_allowed);
+  } else if (const toml::array* list = f->as_array()) {
+    for (const toml::node& x : *list) {
+      if (!x.is_number()) {
+        t.bad("frequency_ghz", quoted(x) + " is not a number", f_allowed);
+        break;
+      }
+      e.frequencies_ghz.push_back(*x.value<double>());
+    }
+    if (list->empty()) t.bad("frequency_ghz", "the list is empty", f_allowed);
+  } else if (f->is_number()) {
+    e.frequencies_ghz.push_back(*f->value<double>());
+  } else {
+    t.bad("frequency_ghz", quoted(*f) + " is not a number", f_allowed);
+  }
+  for (std::size_t i = 0; i < e.frequencies_ghz.size(); ++i) {
+    const double fi = e.frequencies_ghz[i];
+    std::string p =
+        mc::engine::vee_frequency_problem(static_cast<float>(e.length_m), static_cast<float>(fi));
+    if (p.empty() && i > 0 && !(fi > e.frequencies_ghz[i - 1]))
+      p = number(fi) + " GHz does not follow " + number(e.frequencies_ghz[i - 1]) + " GHz";
+    if (!p.empty()) {
+      t.bad("frequency_ghz", p, f_allowed);
+      break;
+    }
+  }
+}
+
+// The keys of a dipole. The wavelength is set when one good frequency is
+// given and no problem was found in the element.
+void read_vee(Ctx& c, Table& t, Job& job, bool& ground, double& wavelength) {
+  const std::size_t before = c.count();
+  mc::VeeElement e;
+  e.length_m = element_length(t, "length_m", "the resonant length");
+  e.diameter_m = element_length(t, "diameter_m", "the wire diameter");
+  const std::string tilt_allowed = "the tilt of the arms in degrees, less than 90 in size";
+  if (const auto v = t.number("tilt_deg", tilt_allowed + " (default 0)", false)) {
+    const std::string p = mc::engine::tilt_problem(static_cast<float>(*v));
+    if (!p.empty()) t.bad("tilt_deg", p, tilt_allowed);
+    e.tilt_deg = *v;
+  }
+  read_vee_frequencies(t, e);
+  const int most = mcvee::TABLE_CAPACITY / 2;
+  auto points = [&](const char* k, const char* what) {
+    const std::string allowed = points_allowed(1, most, what);
+    const auto v = t.integer(k, allowed, true);
+    if (v && (*v < 1 || *v > most)) t.bad(k, std::to_string(*v) + " is out of range", allowed);
+    return v ? static_cast<int>(*v) : 0;
+  };
+  e.self_points = points("self_points", "points per arm in the self integrals");
+  e.mutual_points = points("mutual_points", "points per arm in the mutual integrals");
+  const auto g = t.boolean("ground", "true or false (default false)");
+  e.ground = g.value_or(false);
+  if (e.ground && e.mutual_points > 0) {
+    const std::string p = mc::engine::vee_ground_problem(e.mutual_points);
+    if (!p.empty()) t.bad("mutual_points", p, points_allowed(1, most / 2, "over ground"));
+  }
+  ground = e.ground;
+  if (e.frequencies_ghz.size() == 1 && c.count() == before)
+    wavelength = WAVELENGTH_GHZ_M / e.frequencies_ghz[0];
+  job.element = e;
+  t.unknown(
+      "in [element] of type \"vee\": type, length_m, diameter_m, tilt_deg, "
+      "frequency_ghz, self_points, mutual_points, ground");
+}
+
+// The sizes of a patch of the type, metres; returns their keys.
+std::string read_patch_sizes(Table& t, const std::string& type, double (&size)[2]) {
+  if (type == "rect") {
+    size[0] = element_length(t, "length_m", "the effective length along x");
+    size[1] = element_length(t, "width_m", "the non-resonant width");
+    return "length_m, width_m";
+  }
+  if (type == "square") {
+    size[0] = element_length(t, "length_m", "the resonant length of the square");
+    return "length_m";
+  }
+  size[0] = element_length(t, "radius_m", "the effective radius");
+  return "radius_m";
+}
+
+// The keys of a patch. The wavelength is set when its frequency is good
+// and no problem was found in the element before it.
+void read_patch(Ctx& c, Table& t, Job& job, const std::string& type, double& wavelength) {
+  const std::size_t before = c.count();
+  const mc::engine::PatchModel& model = type == "rect"     ? mc::engine::rect_model()
+                                        : type == "square" ? mc::engine::square_model()
+                                                           : mc::engine::disc_model();
+  double size[2] = {0.0, 0.0};
+  const std::string keys = read_patch_sizes(t, type, size);
+  const std::string f_allowed =
+      "one frequency in GHz, greater than 0 (a patch is a model of "
+      "one frequency)";
+  const std::optional<double> f = t.number("frequency_ghz", f_allowed, true);
+  if (f && c.count() == before) {
+    std::string p = core::positive(static_cast<float>(*f));
+    const mc::engine::Sizes cm{static_cast<float>(size[0] * 100.0),
+                               static_cast<float>(size[1] * 100.0)};
+    if (p.empty() && model.check_self) p = model.check_self(cm, static_cast<float>(*f));
+    if (!p.empty()) t.bad("frequency_ghz", p, f_allowed);
+  }
+  const std::string pts = points_allowed(
+      2, 101, type == "disc" ? "points around the rim" : "points in each edge integral");
+  const auto points = t.integer("points", pts, true);
+  if (points && !mc::engine::patch_points_problem(static_cast<int>(*points)).empty()) {
+    t.bad("points", std::to_string(*points) + " is out of range", pts);
+  }
+  const std::string p_allowed = "0 linear, -1 right-hand or +1 left-hand circular (default 0)";
+  const double p = t.number("polarization", p_allowed, false).value_or(0.0);
+  const int n = points ? static_cast<int>(*points) : 0;
+  const double fv = f.value_or(0.0);
+  if (type == "rect") {
+    job.element = mc::RectElement{size[0], size[1], fv, n, p};
+  } else if (type == "square") {
+    job.element = mc::SquareElement{size[0], fv, n, p};
+  } else {
+    job.element = mc::DiscElement{size[0], fv, n, p};
+  }
+  if (f && c.count() == before) wavelength = WAVELENGTH_GHZ_M / *f;
+  t.unknown("in [element] of type \"" + type + "\": type, " + keys +
+            ", frequency_ghz, points, polarization");
+}
+
 // The element's keys; `typed` when its type is known, so that the layout
 // can be read. The wavelength stays 0 unless one good frequency is given.
 void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& wavelength,
@@ -202,122 +339,10 @@ void read_element(Ctx& c, Table& t, Job& job, bool& vee, bool& ground, double& w
     if (type) t.bad("type", "\"" + *type + "\" is not an element", TYPES);
     return;
   }
-  const std::size_t before = c.count();
-  auto length = [&](const char* k, const std::string& what) {
-    const std::string allowed = what + " " + POSITIVE_M;
-    const std::optional<double> v = t.number(k, allowed, true);
-    if (v && !(*v > 0.0)) t.bad(k, number(*v) + " is not greater than 0", allowed);
-    return v.value_or(0.0);
-  };
   if (vee) {
-    mc::VeeElement e;
-    e.length_m = length("length_m", "the resonant length");
-    e.diameter_m = length("diameter_m", "the wire diameter");
-    const std::string tilt_allowed = "the tilt of the arms in degrees, less than 90 in size";
-    if (const auto v = t.number("tilt_deg", tilt_allowed + " (default 0)", false)) {
-      const std::string p = mc::engine::tilt_problem(static_cast<float>(*v));
-      if (!p.empty()) t.bad("tilt_deg", p, tilt_allowed);
-      e.tilt_deg = *v;
-    }
-    const std::string f_allowed = "a frequency in GHz, greater than 0, or an increasing list";
-    const toml::node* f = t.get("frequency_ghz");
-    if (!f) {
-      t.missing("frequency_ghz", f_allowed);
-    } else if (const toml::array* list = f->as_array()) {
-      for (const toml::node& x : *list) {
-        if (!x.is_number()) {
-          t.bad("frequency_ghz", quoted(x) + " is not a number", f_allowed);
-          break;
-        }
-        e.frequencies_ghz.push_back(*x.value<double>());
-      }
-      if (list->empty()) t.bad("frequency_ghz", "the list is empty", f_allowed);
-    } else if (f->is_number()) {
-      e.frequencies_ghz.push_back(*f->value<double>());
-    } else {
-      t.bad("frequency_ghz", quoted(*f) + " is not a number", f_allowed);
-    }
-    for (std::size_t i = 0; i < e.frequencies_ghz.size(); ++i) {
-      const double fi = e.frequencies_ghz[i];
-      std::string p =
-          mc::engine::vee_frequency_problem(static_cast<float>(e.length_m), static_cast<float>(fi));
-      if (p.empty() && i > 0 && !(fi > e.frequencies_ghz[i - 1]))
-        p = number(fi) + " GHz does not follow " + number(e.frequencies_ghz[i - 1]) + " GHz";
-      if (!p.empty()) {
-        t.bad("frequency_ghz", p, f_allowed);
-        break;
-      }
-    }
-    const int most = mc::engine::TABLE_CAPACITY / 2;
-    auto points = [&](const char* k, const char* what) {
-      const std::string allowed = points_allowed(1, most, what);
-      const auto v = t.integer(k, allowed, true);
-      if (v && (*v < 1 || *v > most)) t.bad(k, std::to_string(*v) + " is out of range", allowed);
-      return v ? static_cast<int>(*v) : 0;
-    };
-    e.self_points = points("self_points", "points per arm in the self integrals");
-    e.mutual_points = points("mutual_points", "points per arm in the mutual integrals");
-    const auto g = t.boolean("ground", "true or false (default false)");
-    e.ground = g.value_or(false);
-    if (e.ground && e.mutual_points > 0) {
-      const std::string p = mc::engine::vee_ground_problem(e.mutual_points);
-      if (!p.empty()) t.bad("mutual_points", p, points_allowed(1, most / 2, "over ground"));
-    }
-    ground = e.ground;
-    if (e.frequencies_ghz.size() == 1 && c.count() == before)
-      wavelength = WAVELENGTH_GHZ_M / e.frequencies_ghz[0];
-    job.element = e;
-    t.unknown(
-        "in [element] of type \"vee\": type, length_m, diameter_m, tilt_deg, "
-        "frequency_ghz, self_points, mutual_points, ground");
+    read_vee(c, t, job, ground, wavelength);
   } else {
-    const mc::engine::PatchModel& model = *type == "rect"     ? mc::engine::rect_model()
-                                          : *type == "square" ? mc::engine::square_model()
-                                                              : mc::engine::disc_model();
-    double size[2] = {0.0, 0.0};
-    std::string keys;
-    if (*type == "rect") {
-      size[0] = length("length_m", "the effective length along x");
-      size[1] = length("width_m", "the non-resonant width");
-      keys = "length_m, width_m";
-    } else if (*type == "square") {
-      size[0] = length("length_m", "the resonant length of the square");
-      keys = "length_m";
-    } else {
-      size[0] = length("radius_m", "the effective radius");
-      keys = "radius_m";
-    }
-    const std::string f_allowed =
-        "one frequency in GHz, greater than 0 (a patch is a model of "
-        "one frequency)";
-    const std::optional<double> f = t.number("frequency_ghz", f_allowed, true);
-    if (f && c.count() == before) {
-      std::string p = dialog::positive(static_cast<float>(*f));
-      const mc::engine::Sizes cm{static_cast<float>(size[0] * 100.0),
-                                 static_cast<float>(size[1] * 100.0)};
-      if (p.empty() && model.check_self) p = model.check_self(cm, static_cast<float>(*f));
-      if (!p.empty()) t.bad("frequency_ghz", p, f_allowed);
-    }
-    const std::string pts = points_allowed(
-        2, 101, *type == "disc" ? "points around the rim" : "points in each edge integral");
-    const auto points = t.integer("points", pts, true);
-    if (points && !mc::engine::patch_points_problem(static_cast<int>(*points)).empty()) {
-      t.bad("points", std::to_string(*points) + " is out of range", pts);
-    }
-    const std::string p_allowed = "0 linear, -1 right-hand or +1 left-hand circular (default 0)";
-    const double p = t.number("polarization", p_allowed, false).value_or(0.0);
-    const int n = points ? static_cast<int>(*points) : 0;
-    const double fv = f.value_or(0.0);
-    if (*type == "rect") {
-      job.element = mc::RectElement{size[0], size[1], fv, n, p};
-    } else if (*type == "square") {
-      job.element = mc::SquareElement{size[0], fv, n, p};
-    } else {
-      job.element = mc::DiscElement{size[0], fv, n, p};
-    }
-    if (f && c.count() == before) wavelength = WAVELENGTH_GHZ_M / *f;
-    t.unknown("in [element] of type \"" + *type + "\": type, " + keys +
-              ", frequency_ghz, points, polarization");
+    read_patch(c, t, job, *type, wavelength);
   }
 }
 
@@ -371,137 +396,185 @@ std::vector<std::string> split(const std::string& line) {
   return cells;
 }
 
+const char* const POSITION_COLUMNS = "x_m, y_m, then z_m and orientation_deg if wanted";
+
+// One positions file as it is read: its header's columns, and its problems,
+// of which the first LIMIT are reported.
+struct PositionsFile {
+  static constexpr std::size_t LIMIT = 20;
+  PositionsFile(Ctx ctx, Job& j, bool is_vee, bool over_ground)
+      : c(std::move(ctx)), job(j), vee(is_vee), ground(over_ground) {}
+  Ctx c;
+  Job& job;
+  bool vee, ground;
+  std::vector<std::string> header;
+  std::map<std::string, int> column;
+  int header_line = 0, rows = 0;
+  std::size_t reported = 0;
+
+  void add(int l, const std::string& key, const std::string& what, const std::string& allowed) {
+    if (reported++ < LIMIT) c.add(l, key, what, allowed);
+  }
+  void read_header(const std::vector<std::string>& cells, int line);
+  void read_row(const std::vector<std::string>& cells, int line);
+  bool row_values(const std::vector<std::string>& cells, int line, double (&v)[4]);
+};
+
+void PositionsFile::read_header(const std::vector<std::string>& cells, int line) {
+  header = cells;
+  header_line = line;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string& h = header[i];
+    if (h != "x_m" && h != "y_m" && h != "z_m" && h != "orientation_deg") {
+      add(line, "\"" + h + "\"", "not a column of positions", POSITION_COLUMNS);
+    } else if (!column.emplace(h, static_cast<int>(i)).second) {
+      add(line, h, "a second column of that name", POSITION_COLUMNS);
+    }
+  }
+  for (const char* need : {"x_m", "y_m"}) {
+    if (!column.count(need)) add(line, need, "missing from the header", POSITION_COLUMNS);
+  }
+  if (column.count("z_m") && !(vee && ground)) {
+    add(line, "z_m",
+        vee ? "in free space the dipoles stand at one height"
+            : "patches are coplanar, in the plane of the array",
+        "x_m, y_m and orientation_deg; z_m only for dipoles over ground");
+  }
+  if (!column.count("z_m") && vee && ground) {
+    add(line, "z_m", "missing from the header",
+        "the height of each dipole's centre over ground, in metres");
+  }
+}
+
+// The row's x, y, z and orientation (0 where the header has no column);
+// false when a cell is not a number.
+bool PositionsFile::row_values(const std::vector<std::string>& cells, int line, double (&v)[4]) {
+  const char* names[4] = {"x_m", "y_m", "z_m", "orientation_deg"};
+  bool good = true;
+  for (int k = 0; k < 4; ++k) {
+    auto it = column.find(names[k]);
+    if (it == column.end()) continue;
+    const std::string& s = cells[it->second];
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, v[k]);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v[k])) {
+      add(line, names[k], "\"" + s + "\" is not a number",
+          k == 3 ? "an angle in degrees" : "a position in metres");
+      good = false;
+    }
+  }
+  return good;
+}
+
+void PositionsFile::read_row(const std::vector<std::string>& cells, int line) {
+  ++rows;
+  if (cells.size() != header.size()) {
+    add(line, "(line)",
+        std::to_string(cells.size()) + " values for " + std::to_string(header.size()) + " columns",
+        "one value for each column of the header");
+    return;
+  }
+  double v[4] = {0.0, 0.0, 0.0, 0.0};
+  if (!row_values(cells, line, v)) return;
+  job.positions.push_back({v[0], v[1], v[2]});
+  job.position_lines.push_back(line);
+  if (column.count("orientation_deg")) {
+    if (!job.orientations.empty() && v[3] != job.orientations[0]) {
+      add(line, "orientation_deg",
+          "element " + std::to_string(rows) + " is turned by " + number(v[3]) +
+              " degrees and element 1 by " + number(job.orientations[0]),
+          std::string("one orientation for all elements: ") +
+              (vee ? "the dipoles are parallel" : "the patches are oriented alike"));
+    }
+    job.orientations.push_back(v[3]);
+  }
+}
+
 // The positions file: a header line naming the columns (x_m, y_m, and
 // z_m, orientation_deg if wanted), then one element a line; blank lines
 // and lines starting with '#' are passed over.
 void read_positions(Ctx& toml_ctx, const std::string& path, const std::string& shown, Job& job,
                     bool vee, bool ground) {
-  Ctx c{shown, toml_ctx.found};
+  PositionsFile file(Ctx{shown, toml_ctx.found}, job, vee, ground);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    c.add(0, "positions_csv", std::string("cannot be read: ") + std::strerror(errno),
-          "a CSV file of positions");
+    file.c.add(0, "positions_csv", std::string("cannot be read: ") + std::strerror(errno),
+               "a CSV file of positions");
     return;
   }
-  const char* const columns = "x_m, y_m, then z_m and orientation_deg if wanted";
-  std::vector<std::string> header;
-  std::map<std::string, int> column;
   std::string line;
-  int number_of_line = 0, header_line = 0, rows = 0;
-  std::size_t reported = 0;
-  const std::size_t limit = 20;
-  auto add = [&](int l, const std::string& key, const std::string& what,
-                 const std::string& allowed) {
-    if (reported++ < limit) c.add(l, key, what, allowed);
-  };
+  int number_of_line = 0;
   while (std::getline(in, line)) {
     ++number_of_line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
-    std::vector<std::string> cells = split(t);
-    if (header.empty()) {
-      header = cells;
-      header_line = number_of_line;
-      for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& h = header[i];
-        if (h != "x_m" && h != "y_m" && h != "z_m" && h != "orientation_deg") {
-          add(number_of_line, "\"" + h + "\"", "not a column of positions", columns);
-        } else if (!column.emplace(h, static_cast<int>(i)).second) {
-          add(number_of_line, h, "a second column of that name", columns);
-        }
-      }
-      for (const char* need : {"x_m", "y_m"}) {
-        if (!column.count(need)) add(number_of_line, need, "missing from the header", columns);
-      }
-      if (column.count("z_m") && !(vee && ground)) {
-        add(number_of_line, "z_m",
-            vee ? "in free space the dipoles stand at one height"
-                : "patches are coplanar, in the plane of the array",
-            "x_m, y_m and orientation_deg; z_m only for dipoles over ground");
-      }
-      if (!column.count("z_m") && vee && ground) {
-        add(number_of_line, "z_m", "missing from the header",
-            "the height of each dipole's centre over ground, in metres");
-      }
-      continue;
-    }
-    ++rows;
-    if (cells.size() != header.size()) {
-      add(number_of_line, "(line)",
-          std::to_string(cells.size()) + " values for " + std::to_string(header.size()) +
-              " columns",
-          "one value for each column of the header");
-      continue;
-    }
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    const char* names[4] = {"x_m", "y_m", "z_m", "orientation_deg"};
-    bool good = true;
-    for (int k = 0; k < 4; ++k) {
-      auto it = column.find(names[k]);
-      if (it == column.end()) continue;
-      const std::string& s = cells[it->second];
-      const char* end = s.data() + s.size();
-      const auto r = std::from_chars(s.data(), end, v[k]);
-      if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v[k])) {
-        add(number_of_line, names[k], "\"" + s + "\" is not a number",
-            k == 3 ? "an angle in degrees" : "a position in metres");
-        good = false;
-      }
-    }
-    if (!good) continue;
-    job.positions.push_back({v[0], v[1], v[2]});
-    job.position_lines.push_back(number_of_line);
-    if (column.count("orientation_deg")) {
-      if (!job.orientations.empty() && v[3] != job.orientations[0]) {
-        add(number_of_line, "orientation_deg",
-            "element " + std::to_string(rows) + " is turned by " + number(v[3]) +
-                " degrees and element 1 by " + number(job.orientations[0]),
-            std::string("one orientation for all elements: ") +
-                (vee ? "the dipoles are parallel" : "the patches are oriented alike"));
-      }
-      job.orientations.push_back(v[3]);
+    if (file.header.empty()) {
+      file.read_header(split(t), number_of_line);
+    } else {
+      file.read_row(split(t), number_of_line);
     }
   }
-  if (header.empty()) {
-    add(number_of_line, "(header)", "no header line", std::string("a header naming ") + columns);
-  } else if (job.positions.empty() && reported == 0) {
-    add(header_line, "(line)", "no positions", "one element a line after the header");
+  if (file.header.empty()) {
+    file.add(number_of_line, "(header)", "no header line",
+             std::string("a header naming ") + POSITION_COLUMNS);
+  } else if (job.positions.empty() && file.reported == 0) {
+    file.add(file.header_line, "(line)", "no positions", "one element a line after the header");
   }
-  if (reported > limit) {
-    c.found.push_back({shown, number_of_line + 1,
-                       shown + ": " + std::to_string(reported - limit) + " more problems"});
+  if (file.reported > PositionsFile::LIMIT) {
+    toml_ctx.found.push_back(
+        {shown, number_of_line + 1,
+         shown + ": " + std::to_string(file.reported - PositionsFile::LIMIT) + " more problems"});
   }
 }
 
-// True when the count of elements is known (their layout may still have
-// problems).
-bool read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool vee, bool ground,
-                 double wavelength) {
-  const bool list = t.has("positions_csv");
+// A layout from a file of positions; true when it was read without a
+// problem.
+bool read_list_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool vee,
+                      bool ground) {
   const char* const grid_keys[] = {"nx",           "ny",
                                    "dx_m",         "dx_wavelengths",
                                    "dy_m",         "dy_wavelengths",
                                    "row_offset_m", "row_offset_wavelengths",
                                    "height_m",     "height_wavelengths"};
-  if (list) {
-    const std::optional<std::string> name = t.text(
-        "positions_csv", "the name of a CSV file of positions, from the folder of this file", true);
-    for (const char* k : grid_keys) {
-      if (t.get(k))
-        t.bad(k, "given with layout.positions_csv",
-              "a grid (nx, ny, ...) or a file of positions, not both");
-    }
-    const std::size_t before = c.count();
-    if (name) {
-      std::filesystem::path p(*name);
-      if (p.is_relative()) p = std::filesystem::path(toml_dir) / p;
-      job.positions_file = p.string();
-      read_positions(c, job.positions_file, job.positions_file, job, vee, ground);
-    }
-    t.unknown(LAYOUT_KEYS);
-    return name && c.count() == before;
+  const std::optional<std::string> name = t.text(
+      "positions_csv", "the name of a CSV file of positions, from the folder of this file", true);
+  for (const char* k : grid_keys) {
+    if (t.get(k))
+      t.bad(k, "given with layout.positions_csv",
+            "a grid (nx, ny, ...) or a file of positions, not both");
   }
+  const std::size_t before = c.count();
+  if (name) {
+    std::filesystem::path p(*name);
+    if (p.is_relative()) p = std::filesystem::path(toml_dir) / p;
+    job.positions_file = p.string();
+    read_positions(c, job.positions_file, job.positions_file, job, vee, ground);
+  }
+  t.unknown(LAYOUT_KEYS);
+  return name && c.count() == before;
+}
+
+// The grid's height: for dipoles over ground, and for nothing else.
+void read_grid_height(Table& t, Job& job, bool vee, bool ground, double wavelength) {
+  const std::string h_allowed =
+      "the height of the dipoles' centres over ground, in metres or in "
+      "wavelengths";
+  if (vee && ground) {
+    job.g.height_m = distance(t, "height", h_allowed, true, wavelength).value_or(0.0);
+    return;
+  }
+  for (const char* k : {"height_m", "height_wavelengths"}) {
+    if (t.get(k))
+      t.bad(k,
+            vee ? "in free space the dipoles stand at one height"
+                : "patches are coplanar, in the plane of the array",
+            "a height only for dipoles over ground");
+  }
+}
+
+// A grid; true when its counts are known.
+bool read_grid_layout(Table& t, Job& job, bool vee, bool ground, double wavelength) {
   job.grid = true;
   auto count = [&](const char* k, const char* axis) {
     const std::string allowed = std::string("an integer of 1 or more: elements along ") + axis;
@@ -526,67 +599,46 @@ bool read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool v
                "the shift along x of the odd rows, in metres or in wavelengths (default 0)", false,
                wavelength)
           .value_or(0.0);
-  const std::string h_allowed =
-      "the height of the dipoles' centres over ground, in metres or in "
-      "wavelengths";
-  if (vee && ground) {
-    job.g.height_m = distance(t, "height", h_allowed, true, wavelength).value_or(0.0);
-  } else {
-    for (const char* k : {"height_m", "height_wavelengths"}) {
-      if (t.get(k))
-        t.bad(k,
-              vee ? "in free space the dipoles stand at one height"
-                  : "patches are coplanar, in the plane of the array",
-              "a height only for dipoles over ground");
-    }
-  }
+  read_grid_height(t, job, vee, ground, wavelength);
   t.unknown(LAYOUT_KEYS);
   return job.g.nx > 0 && job.g.ny > 0;
+}
+
+// True when the count of elements is known (their layout may still have
+// problems).
+bool read_layout(Ctx& c, Table& t, Job& job, const std::string& toml_dir, bool vee, bool ground,
+                 double wavelength) {
+  if (t.has("positions_csv")) return read_list_layout(c, t, job, toml_dir, vee, ground);
+  return read_grid_layout(t, job, vee, ground, wavelength);
 }
 
 // ---------------------------------------------------------------------------
 // [output]
 
-void read_output(Ctx& c, Table& t, Job& job, bool vee, bool layout_known) {
+// The Touchstone file's name, whose extension must give the number of
+// ports.
+void read_touchstone(Table& t, Job& job, bool layout_known) {
   const std::string ts_allowed = "a file name ending in " +
                                  (layout_known ? array_extension(job.size()) : ".sNp") +
                                  " (N ports: one for each element)";
-  if (const auto ts = t.text("touchstone", ts_allowed, false)) {
-    job.touchstone = *ts;
-    const std::string ext = layout_known ? array_extension(job.size()) : "";
-    std::string lower = *ts;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (layout_known &&
-        (lower.size() <= ext.size() || lower.compare(lower.size() - ext.size(), ext.size(), ext))) {
-      t.bad("touchstone",
-            "\"" + *ts + "\" does not end in " + ext + ", the extension from which readers " +
-                "take the number of ports",
-            ts_allowed);
-    }
+  const auto ts = t.text("touchstone", ts_allowed, false);
+  if (!ts) return;
+  job.touchstone = *ts;
+  const std::string ext = layout_known ? array_extension(job.size()) : "";
+  std::string lower = *ts;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (layout_known &&
+      (lower.size() <= ext.size() || lower.compare(lower.size() - ext.size(), ext.size(), ext))) {
+    t.bad("touchstone",
+          "\"" + *ts + "\" does not end in " + ext + ", the extension from which readers " +
+              "take the number of ports",
+          ts_allowed);
   }
-  const std::string p_allowed =
-      vee ? "\"S\" or \"Z\" (default \"S\")" : "\"S\" or \"Y\" (default \"S\")";
-  if (const auto p = t.text("parameter", p_allowed, false)) {
-    if (*p == "S" || *p == (vee ? "Z" : "Y")) {
-      job.parameter = (*p)[0];
-    } else {
-      t.bad("parameter", "\"" + *p + "\" is not a parameter of this element's file", p_allowed);
-    }
-    if (job.touchstone.empty()) t.bad("parameter", "given without output.touchstone", "touchstone");
-  }
-  if (const auto csv = t.text("matrix_csv", "a file name", false)) job.matrix_csv = *csv;
-  if (const auto plot =
-          t.text("layout_plot",
-                 "a file name: the HP-GL page, and its SVG page beside it (NAME.svg)", false)) {
-    job.layout_plot = *plot;
-  }
-  t.unknown("in [output]: touchstone, parameter, matrix_csv, layout_plot");
-  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty()) {
-    c.add(t.line(), "output", "nothing to write",
-          "at least one of touchstone, matrix_csv and layout_plot");
-  }
-  // Every file the run writes is a file of its own, and none is read.
+}
+
+// Every file the run writes is a file of its own, and none is read.
+void check_output_files(Table& t, const Job& job) {
   std::vector<std::pair<std::string, std::string>> files;  // key, name
   if (!job.touchstone.empty()) files.push_back({"touchstone", job.touchstone});
   if (!job.matrix_csv.empty()) files.push_back({"matrix_csv", job.matrix_csv});
@@ -613,12 +665,43 @@ void read_output(Ctx& c, Table& t, Job& job, bool vee, bool layout_known) {
   }
 }
 
+void read_output(Ctx& c, Table& t, Job& job, bool vee, bool layout_known) {
+  read_touchstone(t, job, layout_known);
+  const std::string p_allowed =
+      vee ? "\"S\" or \"Z\" (default \"S\")" : "\"S\" or \"Y\" (default \"S\")";
+  if (const auto p = t.text("parameter", p_allowed, false)) {
+    if (*p == "S" || *p == (vee ? "Z" : "Y")) {
+      job.parameter = (*p)[0];
+    } else {
+      t.bad("parameter", "\"" + *p + "\" is not a parameter of this element's file", p_allowed);
+    }
+    if (job.touchstone.empty()) t.bad("parameter", "given without output.touchstone", "touchstone");
+  }
+  if (const auto csv = t.text("matrix_csv", "a file name", false)) job.matrix_csv = *csv;
+  if (const auto plot =
+          t.text("layout_plot",
+                 "a file name: the HP-GL page, and its SVG page beside it (NAME.svg)", false)) {
+    job.layout_plot = *plot;
+  }
+  t.unknown("in [output]: touchstone, parameter, matrix_csv, layout_plot");
+  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty()) {
+    c.add(t.line(), "output", "nothing to write",
+          "at least one of touchstone, matrix_csv and layout_plot");
+  }
+  check_output_files(t, job);
+}
+
 }  // namespace
 
 std::string problem(const std::string& file, int line, const std::string& key,
                     const std::string& what, const std::string& allowed) {
   std::string p = file;
-  if (line > 0) p += ":" + std::to_string(line);
+  if (line > 0) {
+    // Appended in two steps: GCC 12 warns of an overlap (wrongly) in
+    // ":" + std::to_string(line) inlined here.
+    p += ':';
+    p += std::to_string(line);
+  }
   return p + ": " + key + ": " + what + "; allowed: " + allowed;
 }
 
@@ -626,39 +709,44 @@ std::string array_extension(int ports) { return ".s" + std::to_string(ports) + "
 
 namespace {
 
-void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
-  job = Job{};
-  job.file = path;
-  Ctx c{path, found};
+// The file's text parsed as TOML; false when it cannot be read or parsed
+// (reported).
+bool parse_file(Ctx& c, const std::string& path, toml::table& root) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    found.push_back({path, 0, path + ": cannot be read: " + std::strerror(errno)});
-    return;
+    c.found.push_back({path, 0, path + ": cannot be read: " + std::strerror(errno)});
+    return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  toml::table root;
   try {
     root = toml::parse(text.str(), path);
   } catch (const toml::parse_error& e) {
     c.add(static_cast<int>(e.source().begin.line), "(syntax)", std::string(e.description()),
           "the syntax of TOML 1.0");
-    return;
+    return false;
   }
-  auto table = [&](const char* name, bool required) -> const toml::table* {
-    const toml::node* n = root.get(name);
-    if (!n) {
-      if (required)
-        c.add(1, std::string("[") + name + "]", "missing table", "the table, with its keys");
-      return nullptr;
-    }
-    if (!n->is_table()) {
-      c.add(static_cast<int>(n->source().begin.line), name, quoted(*n) + " is not a table",
-            std::string("a table [") + name + "]");
-      return nullptr;
-    }
-    return n->as_table();
-  };
+  return true;
+}
+
+// The table `name` of the file, or null when it is missing (a problem when
+// it is required) or is not a table.
+const toml::table* table_of(Ctx& c, const toml::table& root, const char* name, bool required) {
+  const toml::node* n = root.get(name);
+  if (!n) {
+    if (required)
+      c.add(1, std::string("[") + name + "]", "missing table", "the table, with its keys");
+    return nullptr;
+  }
+  if (!n->is_table()) {
+    c.add(static_cast<int>(n->source().begin.line), name, quoted(*n) + " is not a table",
+          std::string("a table [") + name + "]");
+    return nullptr;
+  }
+  return n->as_table();
+}
+
+void check_tables(Ctx& c, const toml::table& root) {
   for (const auto& [k, v] : root) {
     const std::string name(k.str());
     if (name != "element" && name != "layout" && name != "reference" && name != "output") {
@@ -666,10 +754,31 @@ void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
             "[element], [layout], [reference], [output]");
     }
   }
-  auto line = [](const toml::table* t) { return t ? static_cast<int>(t->source().begin.line) : 1; };
+}
 
-  const toml::table* e = table("element", true);
-  Table element(c, e, "element", line(e));
+int table_line(const toml::table* t) { return t ? static_cast<int>(t->source().begin.line) : 1; }
+
+void read_reference(Ctx& c, const toml::table& root, Job& job) {
+  const toml::table* r = table_of(c, root, "reference", false);
+  Table reference(c, r, "reference", table_line(r));
+  const std::string z_allowed = "the reference resistance in ohm, greater than 0 (default 50)";
+  if (const auto z = reference.number("z0_ohm", z_allowed, false)) {
+    if (!(*z > 0.0)) reference.bad("z0_ohm", number(*z) + " is not greater than 0", z_allowed);
+    job.z0_ohm = *z;
+  }
+  reference.unknown("in [reference]: z0_ohm");
+}
+
+void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
+  job = Job{};
+  job.file = path;
+  Ctx c{path, found};
+  toml::table root;
+  if (!parse_file(c, path, root)) return;
+  check_tables(c, root);
+
+  const toml::table* e = table_of(c, root, "element", true);
+  Table element(c, e, "element", table_line(e));
   job.element_line = element.line();
   bool vee = false, ground = false, typed = false;
   double wavelength = 0.0;
@@ -680,8 +789,8 @@ void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
     wavelength = -1.0;
   }
 
-  const toml::table* l = table("layout", true);
-  Table layout(c, l, "layout", line(l));
+  const toml::table* l = table_of(c, root, "layout", true);
+  Table layout(c, l, "layout", table_line(l));
   job.layout_line = layout.line();
   bool layout_known = false;
   if (l && typed) {
@@ -689,17 +798,10 @@ void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
                                vee, ground, wavelength);
   }
 
-  const toml::table* r = table("reference", false);
-  Table reference(c, r, "reference", line(r));
-  const std::string z_allowed = "the reference resistance in ohm, greater than 0 (default 50)";
-  if (const auto z = reference.number("z0_ohm", z_allowed, false)) {
-    if (!(*z > 0.0)) reference.bad("z0_ohm", number(*z) + " is not greater than 0", z_allowed);
-    job.z0_ohm = *z;
-  }
-  reference.unknown("in [reference]: z0_ohm");
+  read_reference(c, root, job);
 
-  const toml::table* o = table("output", true);
-  Table output(c, o, "output", line(o));
+  const toml::table* o = table_of(c, root, "output", true);
+  Table output(c, o, "output", table_line(o));
   if (o) read_output(c, output, job, vee, layout_known);
 }
 

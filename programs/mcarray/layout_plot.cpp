@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "io/io.h"
+#include "mcarray/run.h"
 #include "plot/axes.h"
 #include "plot/device.h"
 #include "plot/state.h"
 #include "plot/svg.h"
 #include "plot/titles.h"
-#include "programs/mcarray/run.h"
 
 namespace mcarray {
 
@@ -68,22 +68,32 @@ void label(float x, float y, const std::string& text) {
   plot::end_label_free();
 }
 
-}  // namespace
-
-void draw_layout(const std::string& name, const mc::Array& a) {
+// The element's outline turned as the array's elements are, every one
+// alike (the orientation the layout's text names).
+std::vector<Point> turned_outline(const mc::Array& a, const std::string& layout) {
   const std::vector<Point> shape = outline(a.element());
-  // The array's orientation: every element turned alike.
   double turn = 0.0;
-  const std::string layout = a.layout_text();
   if (const auto at = layout.find("orientation "); at != std::string::npos) {
     turn = std::stod(layout.substr(at + 12)) * std::numbers::pi / 180.0;
   }
   const double c = std::cos(turn), s = std::sin(turn);
   std::vector<Point> turned;
   for (const Point& q : shape) turned.push_back({c * q[0] - s * q[1], s * q[0] + c * q[1]});
+  return turned;
+}
 
+// The frame's axes, metres: round values around the elements, with a
+// margin, the same increment and the same scale on both.
+struct Frame {
+  double xs, xe, ys, ye, inc;
+  double scale;  // inches per metre
+  float X(double x) const { return static_cast<float>(LEFT + (x - xs) * scale); }
+  float Y(double y) const { return static_cast<float>(BOTTOM + (y - ys) * scale); }
+};
+
+Frame frame_of(const std::vector<mc::Position>& positions, const std::vector<Point>& turned) {
   double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-  for (const mc::Position& p : a.positions()) {
+  for (const mc::Position& p : positions) {
     for (const Point& q : turned) {
       x0 = std::min(x0, p.x_m + q[0]);
       x1 = std::max(x1, p.x_m + q[0]);
@@ -91,63 +101,78 @@ void draw_layout(const std::string& name, const mc::Array& a) {
       y1 = std::max(y1, p.y_m + q[1]);
     }
   }
-  // Axes at round values around the elements, with a margin, the same
-  // increment on both.
   const double span = std::max({x1 - x0, y1 - y0, 1e-9});
   x0 -= 0.05 * span;
   x1 += 0.05 * span;
   y0 -= 0.05 * span;
   y1 += 0.05 * span;
-  const double inc = increment(span);
-  const double xs = std::floor(x0 / inc) * inc,
-               xe = std::max(std::ceil(x1 / inc), 1.0 + xs / inc) * inc;
-  const double ys = std::floor(y0 / inc) * inc,
-               ye = std::max(std::ceil(y1 / inc), 1.0 + ys / inc) * inc;
-  const double scale = std::min(WIDTH / (xe - xs), HEIGHT / (ye - ys));  // inches per metre
+  Frame f;
+  f.inc = increment(span);
+  f.xs = std::floor(x0 / f.inc) * f.inc;
+  f.xe = std::max(std::ceil(x1 / f.inc), 1.0 + f.xs / f.inc) * f.inc;
+  f.ys = std::floor(y0 / f.inc) * f.inc;
+  f.ye = std::max(std::ceil(y1 / f.inc), 1.0 + f.ys / f.inc) * f.inc;
+  f.scale = std::min(WIDTH / (f.xe - f.xs), HEIGHT / (f.ye - f.ys));
+  return f;
+}
+
+// The axes and their labels (which set the mapping), then a grey dashed
+// grid inside the frame.
+void draw_axes(const Frame& f) {
+  plot::PlotIf& P = plot::PLOTIF;
+  const float xs = static_cast<float>(f.xs), xe = static_cast<float>(f.xe);
+  const float ys = static_cast<float>(f.ys), ye = static_cast<float>(f.ye);
+  const float inc = static_cast<float>(f.inc);
+  plot::PPEN(1);
+  plot::GRAF(xs, inc, xe, ys, inc, ye, 1, 1.0f, 1.0f);
+  P.PATINC = 0.05f;
+  plot::PPEN(8);
+  plot::GRIDL(inc, inc, xs, ys, xe, ye, 2);
+  plot::PPEN(1);
+  plot::XNAME("x (m)", 5);
+  plot::YNAME("y (m)", 5);
+}
+
+// Each element's outline at its position, and its number while there are
+// few enough to read.
+void draw_elements(const mc::Array& a, const Frame& f, const std::vector<Point>& turned) {
+  plot::PPEN(4);
+  const std::vector<mc::Position>& positions = a.positions();
+  for (const mc::Position& p : positions) {
+    for (std::size_t k = 0; k < turned.size(); ++k) {
+      plot::MOVEAP(k == 0 ? -1 : 1, f.X(p.x_m + turned[k][0]), f.Y(p.y_m + turned[k][1]));
+    }
+  }
+  if (a.size() > NUMBERED) return;
+  plot::PlotIf& P = plot::PLOTIF;
+  plot::PPEN(2);
+  const float w0 = P.CHWID, h0 = P.CHHGT;
+  const float w = 0.6f * w0, h = 0.6f * h0;
+  plot::LTSIZE(w, h);
+  for (std::size_t m = 0; m < positions.size(); ++m) {
+    const std::string n = std::to_string(m + 1);
+    label(f.X(positions[m].x_m) - 0.75f * w * static_cast<float>(n.size()),
+          f.Y(positions[m].y_m) + 0.4f * h, n);
+  }
+  plot::LTSIZE(w0, h0);
+}
+
+}  // namespace
+
+void draw_layout(const std::string& name, const mc::Array& a) {
+  const std::string layout = a.layout_text();
+  const std::vector<Point> turned = turned_outline(a, layout);
+  const Frame f = frame_of(a.positions(), turned);
 
   plot::svg_enable(true);
   plot::PINITF(2, name);
   plot::PlotIf& P = plot::PLOTIF;
   P.XFRMIN = LEFT;
   P.YFRMIN = BOTTOM;
-  P.XFRMAX = LEFT + static_cast<float>((xe - xs) * scale);
-  P.YFRMAX = BOTTOM + static_cast<float>((ye - ys) * scale);
-  const auto X = [&](double x) { return static_cast<float>(LEFT + (x - xs) * scale); };
-  const auto Y = [&](double y) { return static_cast<float>(BOTTOM + (y - ys) * scale); };
-
-  // The axes and their labels (which set the mapping), then a grey dashed
-  // grid inside the frame.
-  plot::PPEN(1);
-  plot::GRAF(static_cast<float>(xs), static_cast<float>(inc), static_cast<float>(xe),
-             static_cast<float>(ys), static_cast<float>(inc), static_cast<float>(ye), 1, 1.0f,
-             1.0f);
-  P.PATINC = 0.05f;
-  plot::PPEN(8);
-  plot::GRIDL(static_cast<float>(inc), static_cast<float>(inc), static_cast<float>(xs),
-              static_cast<float>(ys), static_cast<float>(xe), static_cast<float>(ye), 2);
-  plot::PPEN(1);
-  plot::XNAME("x (m)", 5);
-  plot::YNAME("y (m)", 5);
-
-  plot::PPEN(4);
-  const std::vector<mc::Position>& positions = a.positions();
-  for (const mc::Position& p : positions) {
-    for (std::size_t k = 0; k < turned.size(); ++k) {
-      plot::MOVEAP(k == 0 ? -1 : 1, X(p.x_m + turned[k][0]), Y(p.y_m + turned[k][1]));
-    }
-  }
-  if (a.size() <= NUMBERED) {
-    plot::PPEN(2);
-    const float w0 = P.CHWID, h0 = P.CHHGT;
-    const float w = 0.6f * w0, h = 0.6f * h0;
-    plot::LTSIZE(w, h);
-    for (std::size_t m = 0; m < positions.size(); ++m) {
-      const std::string n = std::to_string(m + 1);
-      label(X(positions[m].x_m) - 0.75f * w * static_cast<float>(n.size()),
-            Y(positions[m].y_m) + 0.4f * h, n);
-    }
-    plot::LTSIZE(w0, h0);
-  }
+  P.XFRMAX = LEFT + static_cast<float>((f.xe - f.xs) * f.scale);
+  P.YFRMAX = BOTTOM + static_cast<float>((f.ye - f.ys) * f.scale);
+  draw_axes(f);
+  draw_elements(a, f, turned);
   plot::PPEN(1);
   const std::string count = std::to_string(a.size()) + " " + mc::element_kind(a.element()) +
                             (a.size() == 1 ? " element" : " elements");

@@ -10,9 +10,9 @@
 #include "cli/frame.h"
 #include "cli/options.h"
 #include "io/io.h"
+#include "mcarray/job.h"
+#include "mcarray/run.h"
 #include "plot/state.h"
-#include "programs/mcarray/job.h"
-#include "programs/mcarray/run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/array.h"
-#include "programs/mcarray/job.h"
+#include "mcarray/job.h"
 
 namespace mcarray {
 

@@ -20,13 +20,15 @@
 
 namespace {
 
+constexpr cli::CsvColumn COLUMNS[] = {{"a", cli::CsvField::VALUE, 0},
+                                      {"b", cli::CsvField::VALUE, 1}};
+
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override { io::set_console(&console_); }
   void TearDown() override {
     io::reset();
     plot::reset_device_for_tests();
-    cli::reset_csv_for_tests();
     cli::set_options({});
   }
   int run(std::vector<std::string> args, const std::function<void(core::Scheduler&)>& main) {
@@ -35,7 +37,7 @@ class Frame : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return cli::run(static_cast<int>(args.size()), argv.data(),
-                    {"prog", "A program of the suite", {}, {"a", "b"}, main});
+                    {"prog", "A program of the suite", {}, COLUMNS, main});
   }
   std::ostringstream console_;
 };

@@ -22,14 +22,14 @@
 #include "mcvee/program.h"
 #define MC_FUZZ_MAIN mcvee::MCVEE
 #elif defined(MC_FUZZ_MCRECT)
-#include "mcrect/element.h"
-#define MC_FUZZ_MAIN mcrect::MCRECT
+#include "patchprog/elements.h"
+#define MC_FUZZ_MAIN patchprog::MCRECT
 #elif defined(MC_FUZZ_MCSQR)
-#include "mcsqr/element.h"
-#define MC_FUZZ_MAIN mcsqr::MCSQR
+#include "patchprog/elements.h"
+#define MC_FUZZ_MAIN patchprog::MCSQR
 #elif defined(MC_FUZZ_MCCIRC)
-#include "mccirc/element.h"
-#define MC_FUZZ_MAIN mccirc::MCCIRC
+#include "patchprog/elements.h"
+#define MC_FUZZ_MAIN patchprog::MCCIRC
 #else
 #error "no program chosen"
 #endif

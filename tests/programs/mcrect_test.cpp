@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mcrect/element.h"
 #include "patch/kernel.h"
 #include "patch/polarization.h"
 #include "patch/rect.h"
 #include "patchprog/driver.h"
+#include "patchprog/elements.h"
 #include "plot/device.h"
 #include "plot/rcplt.h"
 #include "tests/support/e2e.h"
@@ -85,7 +85,7 @@ double coupling_db(double G, std::complex<double> y) {
 constexpr float FAKE_G = 0.002f;
 
 patchprog::Element fake_element() {
-  patchprog::Element e = mcrect::element();
+  patchprog::Element e = patchprog::element("mcrect");
   e.self_term = [](const patchprog::Sizes&, float) { return FAKE_G; };
   e.mutual = [](const patchprog::Sizes&, float G, float, float x, float y, int Nint, float p) {
     return G * cplx(0.05f * x, 0.05f * y + 0.001f * static_cast<float>(Nint) + 0.01f * p);
@@ -369,7 +369,7 @@ TEST_F(Driver, TouchingPatchesGetANoteAndNoNumbers) {
       "90\n0\n5\n4 4.5 0.5\n1\ny\nn\n"
       "0\n0\n5\n0 0 0\n";
   patchprog::Element e = fake_element();
-  e.touch = mcrect::element().touch;
+  e.touch = patchprog::element("mcrect").touch;
   ASSERT_EQ(run_file(e, params), 0);
   std::size_t at = 9;
   std::vector<std::string> rows = rows_after(listing, at);
@@ -409,7 +409,6 @@ TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
 TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
   // The unlisted sweep is plotted: the plot dialogue's limits line shows its
   // separations, so they were computed and stored.
-  plot::reset_rcplt_for_tests();
   plot::reset_device_for_tests();
   const std::string params =
       "2\n3\n4\n4.8\n"
@@ -490,7 +489,7 @@ TEST_F(Driver, AThreadThatCannotStartLeavesTheOthersTheSweep) {
       "37\n-1\n9\n0.2 5.0 0.15\n2\ny\nn\n"
       "0\n0\n7\n1 0 0\n";
   core::Scheduler one(1);
-  ASSERT_EQ(run_file(mcrect::element(), params, &one), 0);
+  ASSERT_EQ(run_file(patchprog::element("mcrect"), params, &one), 0);
   const std::vector<std::string> console1 = console, listing1 = listing;
   int started = 0;
   core::Scheduler few(8, [&](std::function<void()> loop) {
@@ -498,7 +497,7 @@ TEST_F(Driver, AThreadThatCannotStartLeavesTheOthersTheSweep) {
     return std::thread(std::move(loop));
   });
   ASSERT_EQ(few.threads(), 4);
-  ASSERT_EQ(run_file(mcrect::element(), params, &few), 0);
+  ASSERT_EQ(run_file(patchprog::element("mcrect"), params, &few), 0);
   EXPECT_EQ(console, console1);
   EXPECT_EQ(listing, listing1);
   EXPECT_GT(listing.size(), 30u);  // the rows are there
@@ -521,7 +520,7 @@ TEST_F(Driver, NonPositiveOrNonFiniteSelfTermEndsWithAReport) {
 // The threaded sweep
 
 TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
-  const patchprog::Element& e = mcrect::element();
+  const patchprog::Element& e = patchprog::element("mcrect");
   patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;
@@ -565,7 +564,7 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
 }
 
 TEST(Sweep, AFailureInAWorkerReachesTheCaller) {
-  patchprog::Element e = mcrect::element();
+  patchprog::Element e = patchprog::element("mcrect");
   e.mutual = [](const patchprog::Sizes&, float, float, float x, float, int, float) -> cplx {
     if (x > 10.0f) throw std::invalid_argument("model refused");
     return cplx(1, 0);

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
+#include "patch/square.h"
 #include "patchprog/driver.h"
 #include "tests/support/e2e.h"
 #include "tests/support/four_port.h"
