@@ -4,7 +4,8 @@
 // patch, exactly symmetric. Its reduction through every element's
 // polarization network, against the whole matrices solved here
 // independently and, for two elements, against the pair's two-port. The
-// 2N-port and the array's S passive on grids into near contact. What a
+// 2N-port and the array's S passive on grids into near contact; the
+// element's quarter-turn and mirror symmetries seen at the feeds. What a
 // polarized array cannot have (blocks, a table of offsets) refused.
 #include "array/polarized.h"
 
@@ -260,6 +261,58 @@ TEST(PolarizedArray, TheModesAndTheArrayArePassiveIntoNearContact) {
         EXPECT_LE(testsupport::largest_singular_value(S50, N), 1.0 + 1e-5) << "p " << p;
         EXPECT_LE(testsupport::largest_singular_value(Sg, N), (1.0 + p * p) / 2 + 1e-5)
             << "p " << p;
+      }
+    }
+  }
+}
+
+// The symmetries of the element carry over to the array at its feeds. A
+// quarter turn takes a square onto itself and mode 1 to mode 2, mode 2 to
+// -mode 1: circular polarization (p = +1 or -1) onto itself, so on a
+// square grid turned a quarter turn about its centre every abs(S'mn) is
+// that of the turned pair. (The disc's rim rule is not invariant under a
+// quarter turn: Simpson's weights alternate around the rim from its seam
+// at phi = 0, and a quarter of 12 steps is odd; its modes at 13 points
+// differ by 1.5 % there. So the disc is held to the mirror alone.) A
+// mirror x -> -x turns p into -p. The power-wave S' of a 3 x 3 grid, from
+// far apart to near contact.
+TEST(PolarizedArray, AQuarterTurnAndAMirrorCarryOverToTheFeeds) {
+  core::Scheduler threads;
+  // Element k = i + 3 j turned about the centre: (i, j) -> (2 - j, i);
+  // mirrored: (i, j) -> (2 - i, j).
+  int turn[9], mirror[9];
+  for (int k = 0; k < 9; ++k) {
+    turn[k] = (2 - k / 3) + 3 * (k % 3);
+    mirror[k] = (2 - k % 3) + 3 * (k / 3);
+  }
+  for (const Patch* patch : {&SQUARE, &DISC}) {
+    for (double gap : {0.25, 1e-2, 1e-4}) {
+      SCOPED_TRACE(std::string(patch->name) + ", gap " + std::to_string(gap) + " wavelengths");
+      const array::Layout l = array::Layout::grid(3, 3, patch->along(0) + gap * LAMBDA_M,
+                                                  patch->along(0) + gap * LAMBDA_M, 0.0, 0.0);
+      const std::vector<cplx> modes = array::fill_modes(patch->element(1.0f), l, threads);
+      const double G = modes[0].real();
+      auto S_of = [&](float p) {
+        std::vector<cplx> copy = modes;
+        return array::s_parameters(array::reduce_modes(std::move(copy), 9, modes[0].real(), p, 1),
+                                   9, false, std::vector<zd>(9, zd(1.0 / G)), 1);
+      };
+      const std::vector<zd> plus = S_of(1.0f), minus = S_of(-1.0f), half = S_of(0.5f),
+                            minus_half = S_of(-0.5f);
+      double top = 0.0;
+      for (zd v : plus) top = std::max(top, std::abs(v));
+      for (int m = 0; m < 9; ++m) {
+        for (int n = 0; n < 9; ++n) {
+          const int mn = m * 9 + n, turned = turn[m] * 9 + turn[n],
+                    mirrored = mirror[m] * 9 + mirror[n];
+          if (patch->kind == array::Kind::SQUARE) {
+            EXPECT_NEAR(std::abs(plus[turned]), std::abs(plus[mn]), 1e-5 * top) << m << ", " << n;
+            EXPECT_NEAR(std::abs(minus[turned]), std::abs(minus[mn]), 1e-5 * top) << m << ", " << n;
+          }
+          EXPECT_NEAR(std::abs(minus[mirrored]), std::abs(plus[mn]), 1e-5 * top) << m << ", " << n;
+          EXPECT_NEAR(std::abs(minus_half[mirrored]), std::abs(half[mn]), 1e-5 * top)
+              << m << ", " << n;
+        }
       }
     }
   }
