@@ -35,9 +35,9 @@ int parse(int argc, char** argv, const Program& program, Options& o) {
   app.add_option("--csv", o.csv_file, "Every sweep of the run, listed or not, as CSV")
       ->type_name("FILE");
   app.add_flag("--svg", o.svg, "An SVG page beside every plot page, named NAME.svg");
-  app.add_option("--threads", o.threads, "Sweep threads (default: every CPU it may use)")
+  app.add_option("--threads", o.threads, "Sweep threads (0, the default: every CPU it may use)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024).description(""));
+      ->transform(CLI::Validator(check_threads, ""));
   app.add_flag("--quiet", o.quiet, "No console records: only the files and error reports");
   app.footer(
       "Without FILE the program asks first: 0 answers from the keyboard, 1 from a\n"

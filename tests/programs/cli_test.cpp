@@ -128,9 +128,8 @@ TEST_P(CommandLine, ThreadsAndQuietChangeNoFile) {
     bool quiet;
   };
   const Variant variants[] = {
-      {{"--threads", "1"}, false},
-      {{"--threads=3"}, false},
-      {{"--quiet"}, true},
+      {{"--threads", "1"}, false},           {{"--threads=3"}, false},
+      {{"--threads", "0"}, false},           {{"--quiet"}, true},
       {{"--quiet", "--threads", "2"}, true},
   };
   for (const Variant& v : variants) {
@@ -164,8 +163,10 @@ TEST_P(CommandLine, HelpVersionAndUnusableCommandLines) {
       {{"--version"}, 0, name + " (mutual coupling suite) " MC_PROJECT_VERSION "\n", ""},
       {{"--frobnicate"}, 2, "", "--frobnicate"},
       {{"-x", "run.par"}, 2, "", "-x"},
-      {{"--threads", "0"}, 2, "", "--threads"},
-      {{"--threads", "many"}, 2, "", "--threads"},
+      {{"--threads", "many"}, 2, "", name + ": --threads: many is not a number: N is 0"},
+      {{"--threads", "1.5"}, 2, "", "--threads: 1.5 is not a whole number: N is 0"},
+      {{"--threads=1025"}, 2, "", "--threads: 1025 is out of range: N is 0"},
+      {{"--threads", "-1"}, 2, "", "--threads: -1 is out of range: N is 0"},
       {{"--threads"}, 2, "", "--threads"},
       {{"--csv"}, 2, "", "--csv"},
       {{"one.par", "two.par"}, 2, "", "two.par"},
