@@ -6,8 +6,9 @@
 #include <string>
 
 #include "api/engine.h"
+#include "api/values.h"
+#include "core/checks.h"
 #include "core/constants.h"
-#include "dialog/checks.h"
 
 namespace mc {
 
@@ -16,29 +17,18 @@ namespace {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 const complex NaN_COMPLEX(NaN, NaN);
 
-// A problem with the value named `what` ends the call, as the dialogue's
-// report of an invalid answer names it.
-void refuse(const char* what, const std::string& problem) {
-  if (!problem.empty())
-    throw std::invalid_argument("invalid " + std::string(what) + ": " + problem);
-}
+using values::check_threads;
+using values::refuse;
+using values::to_float;
 
-// A thread count: 0 for every CPU, otherwise as many as the programs'
-// --threads takes.
-void check_threads(int threads) {
-  if (threads < 0 || threads > 1024) {
-    refuse("thread count",
-           "it must be 0 (every CPU) or 1 to 1024 (got " + std::to_string(threads) + ")");
-  }
-}
-
-// The nearest single-precision value; beyond the largest float, an
-// infinity of the same sign (a conversion out of range is undefined).
-float to_float(double v) {
-  if (std::fabs(v) > std::numeric_limits<float>::max()) {
-    return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(v);
+// A scheduler of `threads` threads that asks `cancel`, if there is one,
+// between the items of its jobs.
+void ask_between_items(core::Scheduler& scheduler, const Cancel& cancel) {
+  if (!cancel) return;
+  scheduler.set_cancel([&cancel] {
+    if (cancel()) throw Cancelled();
+    return false;
+  });
 }
 
 // The single-precision value in the model's unit of a length in metres.
@@ -57,13 +47,13 @@ struct VeeCoupling::State {
   mcvee::DipoleTable table;
 };
 
-VeeCoupling::VeeCoupling(const VeePair& pair, int threads) {
+VeeCoupling::VeeCoupling(const VeePair& pair, int threads, const Cancel& cancel) {
   check_threads(threads);
   auto state = std::make_shared<State>();
   const float L = to_metres(pair.length_m);
-  refuse("resonant length", dialog::positive(L));
+  refuse("resonant length", core::positive(L));
   const float diameter = to_metres(pair.diameter_m);
-  refuse("element diameter", dialog::positive(diameter));
+  refuse("element diameter", core::positive(diameter));
   const float tilt = to_float(pair.tilt_deg);
   refuse("element tilt", engine::tilt_problem(tilt));
   const float f = to_float(pair.frequency_ghz);
@@ -91,6 +81,7 @@ VeeCoupling::VeeCoupling(const VeePair& pair, int threads) {
   state->f = f;
 
   core::Scheduler scheduler(threads);
+  ask_between_items(scheduler, cancel);
   engine::vee_self_impedances(line, f, pair.self_points, ground, line.height, state->Z11,
                               state->Z22, &scheduler);
   for (int dipole = 1; dipole <= 2; ++dipole) {
@@ -105,8 +96,8 @@ VeeCoupling::VeeCoupling(const VeePair& pair, int threads) {
 complex VeeCoupling::z11() const { return state_->Z11; }
 complex VeeCoupling::z22() const { return state_->Z22; }
 
-VeeSweep VeeCoupling::sweep(double angle_deg, std::span<const double> separations_m,
-                            int threads) const {
+VeeSweep VeeCoupling::sweep(double angle_deg, std::span<const double> separations_m, int threads,
+                            const Cancel& cancel) const {
   check_threads(threads);
   mcvee::RadialLine line = state_->line;
   line.phi = to_float(angle_deg);
@@ -115,6 +106,7 @@ VeeSweep VeeCoupling::sweep(double angle_deg, std::span<const double> separation
   for (std::size_t i = 0; i < n; ++i) d[i] = to_metres(separations_m[i]);
   std::vector<engine::VeeRow> rows(n);
   core::Scheduler scheduler(threads);
+  ask_between_items(scheduler, cancel);
   engine::vee_rows(line, state_->table.view(), state_->Z11, state_->Z22, d.data(),
                    static_cast<int>(n), rows.data(), scheduler);
 
@@ -140,8 +132,8 @@ VeeSweep VeeCoupling::sweep(double angle_deg, std::span<const double> separation
 }
 
 VeeSweep vee(const VeePair& pair, double angle_deg, std::span<const double> separations_m,
-             int threads) {
-  return VeeCoupling(pair, threads).sweep(angle_deg, separations_m, threads);
+             int threads, const Cancel& cancel) {
+  return VeeCoupling(pair, threads, cancel).sweep(angle_deg, separations_m, threads, cancel);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,11 +147,11 @@ engine::Sizes patch_sizes(const engine::PatchModel& m, const double* sizes_m, do
                           float& f) {
   engine::Sizes cm{0.0f, 0.0f};
   for (int i = 0; i < m.size_count; ++i) {
-    refuse(m.size_names[i].c_str(), dialog::positive(to_metres(sizes_m[i])));
+    refuse(m.size_names[i].c_str(), core::positive(to_metres(sizes_m[i])));
     cm[i] = to_cm(sizes_m[i]);
   }
   f = to_float(frequency_ghz);
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (problem.empty() && m.check_self) problem = m.check_self(cm, f);
   refuse("frequency", problem);
   return cm;
@@ -175,7 +167,8 @@ float self_conductance(const engine::PatchModel& m, const double* sizes_m, doubl
 }
 
 PatchSweep patch_sweep(const engine::PatchModel& m, const double* sizes_m, double frequency_ghz,
-                       const PatchLine& line, std::span<const double> separations_m, int threads) {
+                       const PatchLine& line, std::span<const double> separations_m, int threads,
+                       const Cancel& cancel) {
   check_threads(threads);
   engine::PatchLine s;
   s.G = self_conductance(m, sizes_m, frequency_ghz, s.cm, s.f);
@@ -189,6 +182,7 @@ PatchSweep patch_sweep(const engine::PatchModel& m, const double* sizes_m, doubl
   for (std::size_t i = 0; i < n; ++i) d[i] = to_cm(separations_m[i]);
   std::vector<engine::PatchRow> rows(n);
   core::Scheduler scheduler(threads);
+  ask_between_items(scheduler, cancel);
   engine::patch_rows(m, s, d.data(), static_cast<int>(n), rows.data(), scheduler);
 
   PatchSweep out;
@@ -231,20 +225,22 @@ float disc_self_conductance(double radius_m, double frequency_ghz) {
 }
 
 PatchSweep rect(double length_m, double width_m, double frequency_ghz, const PatchLine& line,
-                std::span<const double> separations_m, int threads) {
+                std::span<const double> separations_m, int threads, const Cancel& cancel) {
   const double sizes[2] = {length_m, width_m};
-  return patch_sweep(engine::rect_model(), sizes, frequency_ghz, line, separations_m, threads);
+  return patch_sweep(engine::rect_model(), sizes, frequency_ghz, line, separations_m, threads,
+                     cancel);
 }
 
 PatchSweep square(double length_m, double frequency_ghz, const PatchLine& line,
-                  std::span<const double> separations_m, int threads) {
-  return patch_sweep(engine::square_model(), &length_m, frequency_ghz, line, separations_m,
-                     threads);
+                  std::span<const double> separations_m, int threads, const Cancel& cancel) {
+  return patch_sweep(engine::square_model(), &length_m, frequency_ghz, line, separations_m, threads,
+                     cancel);
 }
 
 PatchSweep disc(double radius_m, double frequency_ghz, const PatchLine& line,
-                std::span<const double> separations_m, int threads) {
-  return patch_sweep(engine::disc_model(), &radius_m, frequency_ghz, line, separations_m, threads);
+                std::span<const double> separations_m, int threads, const Cancel& cancel) {
+  return patch_sweep(engine::disc_model(), &radius_m, frequency_ghz, line, separations_m, threads,
+                     cancel);
 }
 
 }  // namespace mc

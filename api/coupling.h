@@ -21,9 +21,17 @@
 // refuse is refused with std::invalid_argument, in the dialogue's words.
 // Each sweep runs on `threads` threads (0: every CPU the process may use);
 // the numbers do not depend on the count.
+//
+// A caller that wants to be able to stop a long call (Ctrl-C) passes a
+// `cancel` check: it is called now and then on the calling thread, between
+// separations (and between the items of the self impedances), and when it
+// returns true the call throws Cancelled once the separations in progress
+// are done. A check may also throw: its exception ends the call.
 #pragma once
 
 #include <complex>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,6 +39,13 @@
 namespace mc {
 
 using complex = std::complex<float>;
+
+using Cancel = std::function<bool()>;
+
+// What a call throws when its cancel check asks it to stop.
+struct Cancelled : std::exception {
+  const char* what() const noexcept override { return "the computation was cancelled"; }
+};
 
 // Why a separation has no result; its numbers are then NaN.
 enum class Note {
@@ -78,10 +93,11 @@ struct VeeSweep {
 // dipole 2, kept in memory. Sweeps may run from several threads at once.
 class VeeCoupling {
  public:
-  explicit VeeCoupling(const VeePair& pair, int threads = 0);
+  explicit VeeCoupling(const VeePair& pair, int threads = 0, const Cancel& cancel = {});
   complex z11() const;
   complex z22() const;
-  VeeSweep sweep(double angle_deg, std::span<const double> separations_m, int threads = 0) const;
+  VeeSweep sweep(double angle_deg, std::span<const double> separations_m, int threads = 0,
+                 const Cancel& cancel = {}) const;
 
  private:
   struct State;
@@ -90,7 +106,7 @@ class VeeCoupling {
 
 // Set-up and one sweep in one call.
 VeeSweep vee(const VeePair& pair, double angle_deg, std::span<const double> separations_m,
-             int threads = 0);
+             int threads = 0, const Cancel& cancel = {});
 
 // ---------------------------------------------------------------------------
 // Microstrip patches in the plane z = 0, the resonant length along x (the E
@@ -120,10 +136,11 @@ float square_self_conductance(double length_m, double frequency_ghz);
 float disc_self_conductance(double radius_m, double frequency_ghz);
 
 PatchSweep rect(double length_m, double width_m, double frequency_ghz, const PatchLine& line,
-                std::span<const double> separations_m, int threads = 0);
+                std::span<const double> separations_m, int threads = 0, const Cancel& cancel = {});
 PatchSweep square(double length_m, double frequency_ghz, const PatchLine& line,
-                  std::span<const double> separations_m, int threads = 0);
+                  std::span<const double> separations_m, int threads = 0,
+                  const Cancel& cancel = {});
 PatchSweep disc(double radius_m, double frequency_ghz, const PatchLine& line,
-                std::span<const double> separations_m, int threads = 0);
+                std::span<const double> separations_m, int threads = 0, const Cancel& cancel = {});
 
 }  // namespace mc

@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "core/checks.h"
 #include "core/constants.h"
 #include "core/text.h"
-#include "dialog/checks.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
-#include "mcvee/close_in.h"
-#include "mcvee/geometry.h"
+#include "patch/circle.h"
+#include "patch/polarization.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
+#include "patch/square.h"
+#include "vee/close_in.h"
+#include "vee/geometry.h"
 
 namespace mc {
 
@@ -46,7 +47,7 @@ std::string tilt_problem(float t) {
 }
 
 std::string vee_frequency_problem(float L_m, float f) {
-  std::string problem = dialog::positive(f);
+  std::string problem = core::positive(f);
   if (!problem.empty()) return problem;
   // A length of a whole number of wavelengths has no current at the feed
   // (sin(kL/2) = 0), so no impedance can be referred to it.
@@ -65,16 +66,16 @@ std::string vee_frequency_problem(float L_m, float f) {
 // Each dipole's own table holds 2 NS elements; dipole 2's table holds 2 NM,
 // or 4 NM with its image over ground.
 std::string vee_points_problem(int n) {
-  return dialog::point_count(
-      n, 1, TABLE_CAPACITY / 2,
-      ": the current table holds " + std::to_string(TABLE_CAPACITY) + " elements");
+  return core::point_count(
+      n, 1, mcvee::TABLE_CAPACITY / 2,
+      ": the current table holds " + std::to_string(mcvee::TABLE_CAPACITY) + " elements");
 }
 
 std::string vee_ground_problem(int NM) {
-  if (4 * static_cast<long>(NM) <= TABLE_CAPACITY) return "";
+  if (4 * static_cast<long>(NM) <= mcvee::TABLE_CAPACITY) return "";
   return "over ground the table of 4 x " + std::to_string(NM) + " elements exceeds its " +
-         std::to_string(TABLE_CAPACITY) + "; use at most " + std::to_string(TABLE_CAPACITY / 4) +
-         " mutual points";
+         std::to_string(mcvee::TABLE_CAPACITY) + "; use at most " +
+         std::to_string(mcvee::TABLE_CAPACITY / 4) + " mutual points";
 }
 
 std::string vee_heights_problem(float h1, float h2, float L, const RVec& uA, const RVec& uB) {
@@ -102,9 +103,7 @@ std::string vee_self_problem(int dipole, cplx Z) {
                    "image: over ground a dipole must stand clear of the plane)");
 }
 
-std::string patch_points_problem(int Nint) {
-  return dialog::point_count(Nint, 2, patch::MAX_POINTS);
-}
+std::string patch_points_problem(int Nint) { return core::point_count(Nint, 2, patch::MAX_POINTS); }
 
 // ---------------------------------------------------------------------------
 // Vee dipoles.
@@ -205,6 +204,22 @@ PatchModel make_rect() {
   m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
     return patch::RMUTAL_CONVERGED(cm[0], cm[1], cm[0], cm[1], f, x, y, p);
   };
+  m.modes = [](const Sizes& cm, float G, float f, float x, float y, int Nint) {
+    return patch::RMUTAL_MODES(cm[0], cm[1], G, cm[0], cm[1], f, x, y, Nint);
+  };
+  m.converged_modes = [](const Sizes& cm, float f, float x, float y) {
+    return patch::RMUTAL_MODES_CONVERGED(cm[0], cm[1], cm[0], cm[1], f, x, y);
+  };
+  // The second mode of a rectangle resonates at another frequency than the
+  // first, so a polarization adds a mode that the self term G does not
+  // describe.
+  m.polarization_warning = [](const Sizes& cm, float p) -> std::string {
+    if (p == 0.0f || cm[0] == cm[1]) return "";
+    return "a rectangle of " + core::free_real(cm[0]) + " x " + core::free_real(cm[1]) +
+           " cm has no second mode at the frequency of its first; with polarization " +
+           core::free_real(p) +
+           " its rows add one all the same (circular polarization means a square or a disc)";
+  };
   return m;
 }
 
@@ -232,6 +247,12 @@ PatchModel make_square() {
   m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
     return patch::RMUTAL_CONVERGED(cm[0], cm[0], cm[0], cm[0], f, x, y, p);
   };
+  m.modes = [](const Sizes& cm, float, float f, float x, float y, int Nint) {
+    return mcsqr::SMUTAL_MODES(cm[0], cm[0], f, x, y, Nint);
+  };
+  m.converged_modes = [](const Sizes& cm, float f, float x, float y) {
+    return patch::RMUTAL_MODES_CONVERGED(cm[0], cm[0], cm[0], cm[0], f, x, y);
+  };
   return m;
 }
 
@@ -247,6 +268,12 @@ PatchModel make_disc() {
   m.touch = [](const Sizes& cm, float x, float y) { return mccirc::patches_meet(cm[0], x, y); };
   m.converged = [](const Sizes& cm, float f, float x, float y, float p) {
     return mccirc::CMUTAL_CONVERGED(cm[0], cm[0], f, x, y, p);
+  };
+  m.modes = [](const Sizes& cm, float, float f, float x, float y, int Nint) {
+    return mccirc::CMUTAL_MODES(cm[0], cm[0], f, x, y, Nint);
+  };
+  m.converged_modes = [](const Sizes& cm, float f, float x, float y) {
+    return mccirc::CMUTAL_MODES_CONVERGED(cm[0], cm[0], f, x, y);
   };
   return m;
 }
@@ -279,17 +306,39 @@ std::string conductance_problem(const PatchModel& m, const Sizes& cm, float f, f
 
 namespace {
 
-// The two-port of the pair: Y11 = Y22 = G, the generator and the load G.
-void reduce(float G_self, PatchRow& row) {
+// The coupling and the normalized admittance of the two-port Y of the
+// pair, between a generator and a load of G.
+void reduce(const patch::Y2x2& Y, float G_self, PatchRow& row) {
   const cplx G(G_self, 0.0f);
-  const patch::Y2x2 Y = {G, row.y21, row.y21, G};
+  row.y21 = Y[1];
   row.normalized = Y[1] / Y[0];
   float gmag = 0.0f, gang = 0.0f, tph = 0.0f;
   cplx yin;
-  patch::YRES(Y, Y[0], Y[3], gmag, gang, row.coupling, tph, yin);
+  patch::YRES(Y, G, G, gmag, gang, row.coupling, tph, yin);
+}
+
+// Linear polarization: the resonant modes alone, Y11 = Y22 = G.
+patch::Y2x2 linear_two_port(cplx y21, float G_self) {
+  const cplx G(G_self, 0.0f);
+  return {G, y21, y21, G};
+}
+
+// A row with numbers that single precision could not reach gets the note.
+void note_if_not_finite(PatchRow& row) {
+  if (!(std::isfinite(row.coupling) && std::isfinite(row.normalized.real()) &&
+        std::isfinite(row.normalized.imag()))) {
+    row.note = Note::COUPLING_NOT_FINITE;
+  }
 }
 
 }  // namespace
+
+PatchRow polarized_row(const PatchLine& s, const patch::ModeMutuals& M) {
+  PatchRow row;
+  reduce(patch::polarized_two_port(M, s.G, s.p), s.G, row);
+  note_if_not_finite(row);
+  return row;
+}
 
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
   const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
@@ -300,22 +349,23 @@ PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d) {
     row.note = Note::TOUCHING;
     return row;
   }
-  row.y21 = m.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p);
-  reduce(s.G, row);
-  if (!(std::isfinite(row.coupling) && std::isfinite(row.normalized.real()) &&
-        std::isfinite(row.normalized.imag()))) {
-    row.note = Note::COUPLING_NOT_FINITE;
-  }
+  if (s.p != 0.0f) return polarized_row(s, m.modes(s.cm, s.G, s.f, x, y, s.Nint));
+  reduce(linear_two_port(m.mutual(s.cm, s.G, s.f, x, y, s.Nint, s.p), s.G), s.G, row);
+  note_if_not_finite(row);
   return row;
 }
 
 float patch_sampling_error_db(const PatchModel& m, const PatchLine& s, float d,
                               const PatchRow& row) {
   if (row.note != Note::NONE || !m.converged) return NAN;
+  const float x = d * std::cos(s.phi * core::DEG_TO_RAD);
+  const float y = d * std::sin(s.phi * core::DEG_TO_RAD);
   PatchRow exact;
-  exact.y21 = m.converged(s.cm, s.f, d * std::cos(s.phi * core::DEG_TO_RAD),
-                          d * std::sin(s.phi * core::DEG_TO_RAD), s.p);
-  reduce(s.G, exact);
+  if (s.p == 0.0f) {
+    reduce(linear_two_port(m.converged(s.cm, s.f, x, y, s.p), s.G), s.G, exact);
+  } else {
+    reduce(patch::polarized_two_port(m.converged_modes(s.cm, s.f, x, y), s.G, s.p), s.G, exact);
+  }
   return std::fabs(exact.coupling - row.coupling);
 }
 

@@ -12,10 +12,10 @@
 
 #include "api/coupling.h"
 #include "core/scheduler.h"
-#include "mcvee/current.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
 #include "patch/kernel.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace mc::engine {
 
@@ -24,9 +24,6 @@ using field::RVec;
 
 // ---------------------------------------------------------------------------
 // Answer checks: "" for a usable value, otherwise what is wrong with it.
-
-// The current table of the programs and of the API holds this many elements.
-inline constexpr int TABLE_CAPACITY = mcvee::MAXCUR;
 
 // A tilt of the arms, in degrees: less than 90 either way.
 std::string tilt_problem(float tilt_deg);
@@ -117,6 +114,15 @@ struct PatchModel {
   // The converged Y21 that `mutual` samples with Nint points, whatever the
   // separation.
   std::function<cplx(const Sizes& cm, float f, float x, float y, float p)> converged;
+  // The mutual admittances of the element's two linear modes, which a
+  // polarization p /= 0 feeds together (patch/polarization.h), sampled as
+  // `mutual` samples, and converged.
+  std::function<patch::ModeMutuals(const Sizes& cm, float G, float f, float x, float y, int Nint)>
+      modes;
+  std::function<patch::ModeMutuals(const Sizes& cm, float f, float x, float y)> converged_modes;
+  // Optional: "" when the element takes the polarization p as its model
+  // means it, otherwise a warning of what its rows are instead.
+  std::function<std::string(const Sizes& cm, float p)> polarization_warning;
 };
 
 const PatchModel& rect_model();
@@ -149,6 +155,11 @@ struct PatchRow {
 
 // The row at the centre distance d (cm) along the line.
 PatchRow patch_row(const PatchModel& m, const PatchLine& s, float d);
+
+// The row of a polarization s.p /= 0 whose modes have the mutual
+// admittances M (PatchModel::modes) at that separation: what patch_row
+// gives there, the modes already formed.
+PatchRow polarized_row(const PatchLine& s, const patch::ModeMutuals& M);
 
 // How far (dB) the coupling of a row with a result lies from the converged
 // value of the model at the same distance: what the sampled rule with

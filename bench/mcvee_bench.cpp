@@ -12,10 +12,10 @@
 
 #include "bench_support.h"
 #include "io/io.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "bench_support.h"
 #include "core/constants.h"
-#include "mcrect/element.h"
 #include "patch/rect.h"
 #include "patch/self_conductance.h"
 #include "patch_sweep.h"
+#include "patchprog/elements.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void sweep(benchmark::State& state) {
   s.phi = 0.0f;
   s.p = 0.0f;
   s.Nint = NINT;
-  bench::patch_sweep(state, mcrect::element(), s, 16.0 * NINT * NINT);
+  bench::patch_sweep(state, patchprog::element("mcrect"), s, 16.0 * NINT * NINT);
 }
 BENCHMARK(sweep)
     ->Name("BM_Sweep1001")

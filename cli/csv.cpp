@@ -1,16 +1,21 @@
 #include "cli/csv.h"
 
 #include <charconv>
+#include <utility>
 
 #include "io/io.h"
 
 namespace cli {
 
 namespace {
-bool on = false;
-int sweeps = 0;
 
-void line(const std::vector<std::string>& cells) {
+// The file of csv_request(), until it is opened.
+std::string requested;
+std::span<const CsvColumn> requested_columns;
+
+}  // namespace
+
+void csv_row(const std::vector<std::string>& cells) {
   std::string r;
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) r += ',';
@@ -19,31 +24,102 @@ void line(const std::vector<std::string>& cells) {
   r += '\n';
   io::put(CSV_FILE, r);
 }
+
+void csv_start(const std::string& name, const std::vector<std::string>& header) {
+  io::open_output(CSV_FILE, name);
+  csv_row(header);
+}
+
+namespace {
+std::vector<std::string> header_of(std::span<const CsvColumn> columns) {
+  std::vector<std::string> header;
+  for (const CsvColumn& c : columns) header.emplace_back(c.name);
+  return header;
+}
 }  // namespace
 
-void csv_start(const std::string& name, const std::vector<std::string>& columns) {
-  io::open_output(CSV_FILE, name);
-  on = true;
-  sweeps = 0;
-  line(columns);
+void csv_start(const std::string& name, std::span<const CsvColumn> columns) {
+  csv_start(name, header_of(columns));
 }
 
-bool csv_on() { return on && io::is_open(CSV_FILE); }
-
-int csv_next_sweep() { return ++sweeps; }
-
-void csv_row(const std::vector<std::string>& cells) {
-  if (csv_on()) line(cells);
+void csv_request(const std::string& name, std::span<const CsvColumn> columns) {
+  requested = name;
+  requested_columns = columns;
 }
 
-void csv_sweep_row(std::vector<std::string> cells, std::span<const float> values, std::size_t count,
-                   std::string_view note) {
-  if (!csv_on()) return;
-  for (std::size_t k = 0; k < count; ++k) {
-    cells.push_back(k < values.size() ? csv_number(values[k]) : std::string());
+void csv_start_requested() {
+  if (requested.empty()) return;
+  const std::string name = std::exchange(requested, {});
+  const std::span<const CsvColumn> columns = std::exchange(requested_columns, {});
+  if (name != STANDARD_OUTPUT) {
+    csv_start(name, columns);
+    return;
   }
-  const std::size_t first = note.find_first_not_of(' ');
-  cells.emplace_back(first == std::string_view::npos ? std::string_view() : note.substr(first));
+  io::open_standard_output(CSV_FILE, "CSV output");
+  csv_row(header_of(columns));
+}
+
+SweepCsv::SweepCsv(std::string program, std::span<const CsvColumn> columns)
+    : program_(std::move(program)), columns_(columns) {}
+
+bool SweepCsv::on() const { return io::is_open(CSV_FILE); }
+
+void SweepCsv::sweep(CsvSweep line) {
+  ++number_;
+  line_ = std::move(line);
+}
+
+void SweepCsv::row(const CsvSeparation& s) const {
+  if (!on()) return;
+  std::vector<std::string> cells;
+  for (const CsvColumn& c : columns_) {
+    switch (c.field) {
+      case CsvField::PROGRAM:
+        cells.push_back(program_);
+        break;
+      case CsvField::SWEEP:
+        cells.push_back(std::to_string(number_));
+        break;
+      case CsvField::ANGLE:
+        cells.push_back(csv_number(line_.angle_deg));
+        break;
+      case CsvField::POLARIZATION:
+        cells.push_back(csv_number(line_.polarization));
+        break;
+      case CsvField::POINTS:
+        cells.push_back(std::to_string(line_.points));
+        break;
+      case CsvField::SEPARATION:
+        cells.push_back(csv_number(s.separation));
+        break;
+      case CsvField::UNIT:
+        cells.push_back(line_.unit);
+        break;
+      case CsvField::SEPARATION_M:
+        cells.push_back(csv_number(s.separation_m));
+        break;
+      case CsvField::VALUE: {
+        const auto k = static_cast<std::size_t>(c.value);
+        cells.push_back(k < s.values.size() ? csv_number(s.values[k]) : std::string());
+        break;
+      }
+      case CsvField::NOTE: {
+        const std::size_t first = s.note.find_first_not_of(' ');
+        cells.emplace_back(first == std::string_view::npos ? std::string_view()
+                                                           : s.note.substr(first));
+        break;
+      }
+      case CsvField::FREQUENCY:
+        cells.push_back(csv_number(line_.frequency_ghz));
+        break;
+      case CsvField::SELF_TERM: {
+        const auto k = static_cast<std::size_t>(c.value);
+        cells.push_back(k < line_.self_terms.size() ? csv_number(line_.self_terms[k])
+                                                    : std::string());
+        break;
+      }
+    }
+  }
   csv_row(cells);
 }
 
@@ -61,11 +137,6 @@ std::string csv_cell(std::string_view text) {
     q += c;
   }
   return q + "\"";
-}
-
-void reset_csv_for_tests() {
-  on = false;
-  sweeps = 0;
 }
 
 }  // namespace cli

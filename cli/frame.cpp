@@ -1,5 +1,7 @@
 #include "cli/frame.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
@@ -30,16 +32,18 @@ int parse(int argc, char** argv, const Program& program, Options& o) {
   app.add_option("FILE", o.parameter_file,
                  "Parameter file: its answers, as if 1 and FILE were typed")
       ->type_name("");
-  app.add_option("--csv", o.csv_file, "Every sweep of the run, listed or not, as CSV")
+  app.add_option("--csv", o.csv_file, "Every sweep, listed or not, as CSV (- for standard output)")
       ->type_name("FILE");
   app.add_flag("--svg", o.svg, "An SVG page beside every plot page, named NAME.svg");
-  app.add_option("--threads", o.threads, "Sweep threads (default: every CPU it may use)")
+  app.add_option("--threads", o.threads, "Sweep threads (0, the default: every CPU it may use)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024).description(""));
+      ->transform(CLI::Validator(check_threads, ""));
   app.add_flag("--quiet", o.quiet, "No console records: only the files and error reports");
   app.footer(
       "Without FILE the program asks first: 0 answers from the keyboard, 1 from a\n"
       "parameter file. The listing, plot and current files are those of the dialogue.\n"
+      "With --csv - the CSV goes to standard output, and the console (the prompts\n"
+      "too) to standard error.\n"
       "See " +
       program.name + "(1) and the user guide.");
   app.failure_message([](const CLI::App* a, const CLI::Error& e) {
@@ -61,19 +65,45 @@ std::string absolute(const std::string& name) {
   return ec ? name : p.string();
 }
 
-// The CSV file must not be a file the run reads or writes otherwise; that
-// is checked before anything is opened, so that nothing is lost.
-void start_csv(const Options& o, const Program& program) {
-  const std::string csv = absolute(o.csv_file);
+// True when the two names are one file: the same device and inode where
+// both exist (a hard or a symbolic link too), otherwise the same path.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  return absolute(a) == absolute(b);
+}
+
+// True when `name` is the regular file that standard output writes.
+bool is_standard_output(const std::string& name) {
+  struct stat out {
+  }, st{};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+         ::stat(name.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
+// The CSV file must not be a file the run reads or writes otherwise. The
+// files known from the command line are checked before anything is opened;
+// the file itself is opened only once the run's input is open, and the io
+// layer compares it with that too (a parameter file named at the keyboard).
+void request_csv(const Options& o, const Program& program) {
+  // Asked for afresh (or for none) in every run, so that no run opens the
+  // file an earlier one asked for.
+  csv_request("", {});
+  if (o.csv_file.empty()) return;
   std::vector<std::string> others = program.fixed_files;
   if (!o.parameter_file.empty()) others.push_back(o.parameter_file);
+  const bool to_standard_output = o.csv_file == STANDARD_OUTPUT;
   for (const std::string& other : others) {
-    if (absolute(other) == csv) {
-      throw io::Error("cannot write the CSV file '" + o.csv_file + "': it is the file '" + other +
-                      "' of the run");
+    if (to_standard_output ? is_standard_output(other) : same_file(other, o.csv_file)) {
+      throw io::Error("cannot write the CSV " +
+                      (to_standard_output ? "to standard output" : "file '" + o.csv_file + "'") +
+                      ": it is the file '" + other + "' of the run");
     }
   }
-  csv_start(o.csv_file, program.csv_columns);
+  csv_request(o.csv_file, program.csv_columns);
 }
 
 }  // namespace
@@ -88,11 +118,20 @@ int run(int argc, char** argv, const Program& program) {
   Discard discard;
   std::ostream nowhere(&discard);
   if (o.quiet) io::set_console(&nowhere);
+  // Standard output carries the CSV: the console records go, as they are,
+  // to standard error, where a keyboard session still shows its prompts.
+  if (o.csv_file == STANDARD_OUTPUT) io::console_on_standard_error(true);
   plot::svg_enable(o.svg);
   const int status = io::run_program([&] {
     try {
-      if (!o.csv_file.empty()) start_csv(o, program);
+      request_csv(o, program);
       core::Scheduler threads(o.threads);
+      // A stop signal ends a sweep between two of its rows, so that no row
+      // is half written in any file.
+      threads.set_cancel([] {
+        io::check_stop_signal();
+        return false;
+      });
       program.main(threads);
     } catch (const io::OrderlyStop&) {
       plot::svg_end_page();
@@ -109,6 +148,7 @@ int run(int argc, char** argv, const Program& program) {
     plot::svg_end_page();
   });
   if (o.quiet) io::set_console(nullptr);
+  io::console_on_standard_error(false);
   return status;
 }
 

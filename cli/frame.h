@@ -8,18 +8,20 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cli/csv.h"
 #include "core/scheduler.h"
 
 namespace cli {
 
 struct Program {
-  std::string name;                      // mcvee, mcrect, ...
-  std::string summary;                   // first line of --help
-  std::vector<std::string> fixed_files;  // files written under fixed names (the listing, ...)
-  std::vector<std::string> csv_columns;  // header of the CSV file
+  std::string name;                        // mcvee, mcrect, ...
+  std::string summary;                     // first line of --help
+  std::vector<std::string> fixed_files;    // files written under fixed names (the listing, ...)
+  std::span<const CsvColumn> csv_columns;  // the columns of the CSV file
   std::function<void(core::Scheduler&)> main;
 };
 

@@ -16,7 +16,7 @@ struct InputQuestions {
 
 // Asks the questions at the keyboard (or takes the file of the command line)
 // and, for a parameter file, opens it as stream 50 and reads every later
-// answer from it.
+// answer from it. Then opens the CSV file the command line asked for.
 void choose_input(const InputQuestions& q);
 
 }  // namespace cli

@@ -3,6 +3,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,12 +22,15 @@
 namespace core {
 
 int available_cpus() {
+#if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int n = CPU_COUNT(&set);
     if (n > 0) return n;
   }
+#endif
+  // Elsewhere (WebAssembly) there is no affinity mask to read.
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
@@ -60,10 +67,16 @@ struct Job {
   // For the ordered hand-back: finished[i] once item i has returned (the
   // caller's array, written only by the thread that runs item i).
   std::atomic<unsigned char>* finished = nullptr;
+  // The caller's cancel check, or null; asked on the calling thread only.
+  const std::function<bool()>* cancel = nullptr;
+  // Items returned, counted only in a job with a cancel check and no
+  // hand-back, so that its caller wakes to ask the check again.
+  std::atomic<std::int64_t> returned{0};
   // The caller sleeps until an item finishes or the last batch is done.
   std::atomic<bool> caller_waiting{false};
 
-  int helpers = 0;  // helpers that joined, under the pool's jobs_lock_
+  int helpers = 0;       // helpers that joined, under the pool's jobs_lock_
+  bool offered = false;  // posted to the idle workers
 
   std::mutex failure_mutex;
   std::int64_t failed_at = -1;  // the lowest failing index
@@ -97,7 +110,8 @@ struct Job {
 // on CPUs of their own at once, instead of sharing one until the kernel
 // spreads them (which costs a job of a few milliseconds much of its time).
 // Beyond as many workers as CPUs, they take them again in turn.
-void pin_worker(int w) {
+void pin_worker([[maybe_unused]] int w) {
+#if defined(__linux__)
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
@@ -113,6 +127,7 @@ void pin_worker(int w) {
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     return;
   }
+#endif
 }
 
 // How long a caller spins for the last batches of its job before it
@@ -187,19 +202,38 @@ class Pool {
   // was started has returned.
   void execute(const std::shared_ptr<Job>& job, const std::function<void(int)>* done) {
     const int wanted = static_cast<int>(std::min<std::int64_t>(job->threads - 1, job->n - 1));
-    if (wanted > 0) post(job, wanted);
+    if (wanted > 0) {
+      job->offered = true;
+      post(job, wanted);
+    }
     std::exception_ptr failure;
     if (done == nullptr) {
       std::int64_t b, e;
-      while (claim(*job, b, e)) {
-        run_batch(*job, b, e);
+      while (!stop_asked(*job, failure, false) && claim(*job, b, e)) {
+        if (job->cancel == nullptr) {
+          run_batch(*job, b, e);
+        } else {
+          // The check is asked before every item this thread takes.
+          for (std::int64_t i = b; i < e && (i == b || !stop_asked(*job, failure, true)); ++i) {
+            run_batch(*job, i, i + 1);
+          }
+        }
         batch_done(*job);
       }
-      if (wanted > 0) withdraw(*job);
-      await(*job, [&] { return job->outstanding.load(std::memory_order_seq_cst) == 0; });
+      withdraw(*job);
+      const auto settled = [&] { return job->outstanding.load(std::memory_order_seq_cst) == 0; };
+      // With a cancel check the caller wakes for every item that returns,
+      // to ask it again.
+      while (job->cancel != nullptr && !failure && !settled()) {
+        const std::int64_t seen = job->returned.load(std::memory_order_seq_cst);
+        await(*job,
+              [&] { return settled() || job->returned.load(std::memory_order_seq_cst) != seen; });
+        stop_asked(*job, failure, false);
+      }
+      await(*job, settled);
     } else {
       failure = hand_back(*job, *done);
-      if (wanted > 0) withdraw(*job);
+      withdraw(*job);
     }
     // Taken out of the job, so that a helper that lets the job go later
     // never releases the exception.
@@ -258,11 +292,13 @@ class Pool {
     }
   }
 
-  // Takes the offer back once nothing is left to claim.
-  void withdraw(const Job& job) {
+  // Takes the offer back once nothing is left to claim (again: nothing).
+  void withdraw(Job& job) {
+    if (!job.offered) return;
     std::lock_guard<SpinLock> lock(jobs_lock_);
     jobs_.erase(std::find_if(jobs_.begin(), jobs_.end(),
                              [&](const std::shared_ptr<Job>& j) { return j.get() == &job; }));
+    job.offered = false;
   }
 
   // Wakes the job's caller if it sleeps. Paired with its store of
@@ -298,6 +334,34 @@ class Pool {
     return true;
   }
 
+  // The caller's cancel check: true once the job is to stop, with `failure`
+  // saying why (Cancelled, or what the check threw, or an earlier failure
+  // of the caller's). Then no item is started any more; those in progress
+  // finish. `holding`: the caller is inside a batch it claimed.
+  bool stop_asked(Job& job, std::exception_ptr& failure, [[maybe_unused]] bool holding) {
+    if (failure) return true;
+    if (job.cancel == nullptr) return false;
+    try {
+      if ((*job.cancel)()) failure = std::make_exception_ptr(Cancelled());
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+      // The calling thread is being ended, as Python ends a thread that
+      // asks for the GIL while the interpreter finishes. The items' data
+      // goes with this thread's frames, so the job stops here and the
+      // thread ends only once no other thread runs an item of it.
+      job.lower_limit(0);
+      if (holding) batch_done(job);
+      withdraw(job);
+      await(job, [&] { return job.outstanding.load(std::memory_order_seq_cst) == 0; });
+      throw;
+#endif
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) job.lower_limit(0);
+    return failure != nullptr;
+  }
+
   void batch_done(Job& job) {
     if (job.outstanding.fetch_sub(1, std::memory_order_seq_cst) == 1) wake_caller(job);
   }
@@ -313,6 +377,9 @@ class Pool {
       }
       if (job.finished != nullptr) {
         job.finished[i].store(1, std::memory_order_seq_cst);
+        wake_caller(job);
+      } else if (job.cancel != nullptr) {
+        job.returned.fetch_add(1, std::memory_order_seq_cst);
         wake_caller(job);
       }
     }
@@ -358,10 +425,13 @@ class Pool {
       return true;
     };
     bool claiming = true;
-    while (give_back() && emitted < job.n) {
+    // The cancel check is asked before each hand-back, which then takes
+    // every item that has returned meanwhile, and before each item.
+    while (!stop_asked(job, failure, false) && give_back() && emitted < job.n) {
       std::int64_t b, e;
       if (claiming && claim(job, b, e)) {
         for (std::int64_t i = b; i < e; ++i) {
+          if (i > b && stop_asked(job, failure, true)) break;
           run_batch(job, i, i + 1);
           if (!give_back()) break;
         }
@@ -500,6 +570,7 @@ void Scheduler::for_each(std::int64_t n, const std::function<void(std::int64_t)>
   job->cap = batch_cap(n, threads_);
   job->item = &f;
   job->limit.store(n, std::memory_order_relaxed);
+  if (cancel_) job->cancel = &cancel_;
   pool().execute(job, nullptr);
 }
 
@@ -522,6 +593,7 @@ void Scheduler::run(int count, const std::function<void(int)>& work,
   job->item = &item;
   job->finished = finished.get();
   job->limit.store(count, std::memory_order_relaxed);
+  if (cancel_) job->cancel = &cancel_;
   pool().execute(job, &done);
 }
 

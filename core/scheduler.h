@@ -19,13 +19,11 @@
 // waits only for the batches others have claimed, never for a helper that
 // was woken too late to find work.
 //
-// Stopping early. Every claim of a batch first reads the job's limit, the
+// Stopping early. Every item is started only below the job's limit, the
 // index from which nothing more is started; a failure at index i lowers the
-// limit to i. A cancel flag fits at the same place (Pool::claim): a claim
-// that finds it set lowers the limit to the index it would have claimed,
-// so the batches in progress finish (a batch is at most 1024 items, and
-// far fewer in a sweep), the items handed back stay a prefix in order, and
-// run returns (or throws what the flag stands for) without starting more.
+// limit to i, and a cancel (set_cancel) lowers it to 0. Each thread looks
+// at the limit before each item, so a stop waits only for the items in
+// progress, not for the rest of their batches.
 //
 // Process life. The workers start when first needed and sleep when idle.
 // At exit they are stopped and joined (a job still running then finishes
@@ -35,9 +33,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace core {
 
@@ -50,6 +50,11 @@ int available_cpus();
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
 class Pool;
+
+// What run() and for_each() throw when their cancel check asks them to stop.
+struct Cancelled : std::exception {
+  const char* what() const noexcept override { return "the work was cancelled"; }
+};
 
 class Scheduler {
  public:
@@ -86,11 +91,23 @@ class Scheduler {
   void run(int count, const std::function<void(int)>& work,
            const std::function<void(int)>& done = {}) const;
 
+  // A check for a caller that wants to be able to stop the work (Ctrl-C in
+  // the Python module, a signal in the programs). While one is set, every
+  // run() and for_each() of this scheduler calls it on the calling thread,
+  // with no lock held, before each item that thread takes and each time it
+  // wakes for a finished item, so at least once between two hand-backs.
+  // When it returns true no item is started any more, done is called for no
+  // further index, the items in progress finish, and the call throws
+  // Cancelled. An exception from it ends the job as one from done does. An
+  // empty function removes the check.
+  void set_cancel(std::function<bool()> cancel) { cancel_ = std::move(cancel); }
+
  private:
   Pool& pool() const;
 
   std::unique_ptr<Pool> own_;  // null: the process's pool
   int threads_ = 1;
+  std::function<bool()> cancel_;
 };
 
 // Runs f(i) for every i in [0, n) on up to `threads` threads (0: every CPU

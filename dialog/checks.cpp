@@ -2,32 +2,13 @@
 
 #include <cmath>
 
-#include "core/text.h"
+#include "core/checks.h"
 
 namespace dialog {
 
-namespace {
-
-std::string got(const std::string& value) { return " (got " + value + ")"; }
-
-}  // namespace
-
 std::string units_code(int code) {
   if (code >= 1 && code <= 4) return "";
-  return "it must be 1, 2, 3 or 4" + got(std::to_string(code));
-}
-
-std::string positive(float v) {
-  if (v > 0.0f) return "";
-  return "it must be greater than 0" + got(core::free_real(v));
-}
-
-std::string point_count(int n, int least, int most, const std::string& why) {
-  if (n < least) return "it must be at least " + std::to_string(least) + got(std::to_string(n));
-  if (most > 0 && n > most) {
-    return "it must be at most " + std::to_string(most) + got(std::to_string(n)) + why;
-  }
-  return "";
+  return "it must be 1, 2, 3 or 4" + core::got(std::to_string(code));
 }
 
 std::string separation_count(float start, float stop, float step, int& N) {

@@ -1,10 +1,13 @@
 #include "io/io.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -66,6 +69,97 @@ std::string reason(int err) { return std::strerror(err); }
 std::string stream_text(int unit) { return "(stream " + std::to_string(unit) + ")"; }
 
 // ---------------------------------------------------------------------------
+// The signals that ask a run to end. The handler only notes the signal and
+// wakes a read that waits for it; the run itself ends at its next read or
+// between two items of a sweep, as an orderly failure.
+
+std::atomic<int> stop_signal_number{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
+// A pipe whose read end becomes readable when such a signal comes, so that a
+// read waiting at the keyboard wakes whichever thread took the signal.
+int wake_read = -1;
+std::atomic<int> wake_write{-1};
+
+void note_stop_signal(int sig) {
+  const int saved = errno;
+  int none = 0;
+  stop_signal_number.compare_exchange_strong(none, sig);
+  const int fd = wake_write.load();
+  if (fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+const char* signal_text(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+// Takes the stop signals for the life of a run and gives them back to what
+// had them before; a signal noted during the run is forgotten after it.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal_number = 0;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wake_read = fds[0];
+      wake_write = fds[1];
+    }
+    struct sigaction sa {};
+    sa.sa_handler = note_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : STOP_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    // No SA_RESTART: a read the signal interrupts returns, and ends the run.
+    sa.sa_flags = 0;
+    for (std::size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+      ::sigaction(STOP_SIGNALS[k], &sa, &before_[k]);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+      ::sigaction(STOP_SIGNALS[k], &before_[k], nullptr);
+    }
+    const int w = wake_write.exchange(-1);
+    if (w >= 0) ::close(w);
+    if (wake_read >= 0) ::close(wake_read);
+    wake_read = -1;
+    stop_signal_number = 0;
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction before_[std::size(STOP_SIGNALS)]{};
+};
+
+// Waits until `fd` has something to read (or its end, or an error, which
+// the read then finds), or until a stop signal comes, which ends the run.
+void wait_for_input(int fd) {
+  if (wake_read < 0) return;
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    check_stop_signal();
+    const int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    check_stop_signal();
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Streams.
 
 // An output file. Records go through to the file as they are written, or,
@@ -77,7 +171,22 @@ struct Output {
   bool gathered = false;
   std::string pending;
   bool failed = false;
+  bool regular = false;       // a regular file, which can be cut back
+  std::uint64_t written = 0;  // bytes in the file
+  std::uint64_t whole = 0;    // bytes up to the end of its last whole record
+  // Standard output taken as this stream: how reports name it ("" for a
+  // file of its own), and whether the lock on it was taken (it is given
+  // back when the stream closes: the shell may still hold the file).
+  std::string label;
+  bool locked = false;
 };
+
+// An output as reports name it: "file 'x' (stream 66)", or standard output
+// by its label.
+std::string output_text(int unit, const Output& out) {
+  if (!out.label.empty()) return "the " + out.label;
+  return "file " + file_text(out.name) + " " + stream_text(unit);
+}
 
 // Size of the blocks in which a gathered file is written.
 constexpr std::size_t BLOCK = std::size_t{1} << 16;
@@ -108,7 +217,8 @@ struct Direct {
 };
 
 struct Console {
-  std::ostream* test = nullptr;  // a test's console; standard output when null
+  std::ostream* test = nullptr;  // a test's console; `fd` when null
+  int fd = STDOUT_FILENO;        // standard output, or standard error
   bool failed = false;
   // The last prompt, while it waits for its answer: written again when a
   // typed answer cannot be read. A record on the console or a line read
@@ -127,6 +237,12 @@ struct Layer {
 Layer& layer() {
   static Layer l;
   return l;
+}
+
+// The console as reports name it.
+const char* console_text() {
+  return layer().console.fd == STDERR_FILENO ? "console (standard error)"
+                                             : "console (standard output)";
 }
 
 std::string stream_name(int unit) {
@@ -161,9 +277,27 @@ int open_file(const std::string& name, int flags) {
   return fd;
 }
 
-// Writes all of `bytes`: 0, or the errno of the write that failed.
+// Waits until `fd` takes bytes (or has an error, which the write then
+// finds). While it does not, a stop signal ends the run: a reader that does
+// not read (the console piped into a pager) would keep it waiting forever.
+// When it does, the bytes are written, signal or not, so that a record is
+// not cut where it need not be.
+void wait_for_output(int fd) {
+  if (wake_read < 0) return;
+  pollfd p[2] = {{fd, POLLOUT, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || p[0].revents != 0) return;
+    check_stop_signal();
+  }
+}
+
+// Writes all of `bytes` to the console: 0, or the errno of the write that
+// failed.
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
+    wait_for_output(fd);
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -187,6 +321,7 @@ int next_byte(Input& in) {
     return -1;
   }
   for (;;) {
+    wait_for_input(in.fd);
     const ssize_t n = ::read(in.fd, in.buf, sizeof in.buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -204,6 +339,7 @@ int next_byte(Input& in) {
 // accepted. Running out of input, a read that fails and a line longer than
 // MAX_LINE are failures of the read in progress.
 std::string next_line(int unit, std::string_view what) {
+  check_stop_signal();
   Input& in = input(unit);
   const auto failed = [&](const std::string& why) {
     return Error("cannot read " + std::string(what) + " from " + stream_name(unit) + ": " + why);
@@ -300,22 +436,53 @@ void write_console(std::string_view bytes) {
     c.test->flush();
     if (!*c.test) err = EIO;
   } else {
-    err = write_all(STDOUT_FILENO, bytes);
+    err = write_all(c.fd, bytes);
   }
   if (err != 0) {
     c.failed = true;
-    throw Error("cannot write to the console (standard output): " + reason(err));
+    throw Error(std::string("cannot write to the ") + console_text() + ": " + reason(err));
   }
 }
 
+// Writes `bytes` to an output file: 0, or the errno of the write that
+// failed. A write that fails part-way (a full disk, a file-size limit) would
+// leave part of a record at the end, which a reader takes for a record; the
+// file is cut back to its last whole record instead. With `may_stop`, a
+// pipe whose reader does not read keeps the run only until a stop signal,
+// as the console does.
+int write_output(Output& out, std::string_view bytes, bool may_stop) {
+  while (!bytes.empty()) {
+    if (may_stop && !out.regular) wait_for_output(out.fd);
+    const ssize_t n = ::write(out.fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      if (out.regular && out.written > out.whole &&
+          ::ftruncate(out.fd, static_cast<off_t>(out.whole)) == 0) {
+        out.written = out.whole;
+      }
+      return err;
+    }
+    const auto done = static_cast<std::size_t>(n);
+    out.written += done;
+    if (const std::size_t end = bytes.substr(0, done).rfind('\n'); end != std::string_view::npos) {
+      out.whole = out.written - (done - end - 1);
+    }
+    bytes.remove_prefix(done);
+  }
+  return 0;
+}
+
 // Writes what a file has gathered; a failure is reported with its reason.
+// The bytes are taken from the file first, so that a stop signal while they
+// wait for a reader leaves nothing for the close to write again.
 void flush_output(int unit, Output& out) {
-  const int err = write_all(out.fd, out.pending);
+  const std::string bytes = std::move(out.pending);
   out.pending.clear();
+  const int err = write_output(out, bytes, true);
   if (err != 0) {
     out.failed = true;
-    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) + ": " +
-                reason(err));
+    throw Error("cannot write " + output_text(unit, out) + ": " + reason(err));
   }
 }
 
@@ -331,8 +498,7 @@ void write_raw(int unit, std::string_view bytes) {
   }
   Output& out = it->second;
   if (out.failed) {
-    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) +
-                ": an earlier write failed");
+    throw Error("cannot write " + output_text(unit, out) + ": an earlier write failed");
   }
   out.pending.append(bytes);
   if (!out.gathered || out.pending.size() >= BLOCK) flush_output(unit, out);
@@ -341,14 +507,14 @@ void write_raw(int unit, std::string_view bytes) {
 // Writes what is left of a file and closes it: "" or the report of what
 // failed. A file whose failure was reported already is only closed.
 std::string finish(int unit, Output& out) {
-  int err = out.failed ? 0 : write_all(out.fd, out.pending);
+  int err = out.failed ? 0 : write_output(out, out.pending, false);
   out.pending.clear();
+  if (out.locked) ::flock(out.fd, LOCK_UN);
   if (::close(out.fd) != 0 && err == 0 && !out.failed) err = errno;
   out.fd = -1;
   if (err == 0) return "";
   out.failed = true;
-  return "cannot finish writing file " + file_text(out.name) + " " + stream_text(unit) + ": " +
-         reason(err);
+  return "cannot finish writing " + output_text(unit, out) + ": " + reason(err);
 }
 
 // Closes everything; returns a report for each file that could not be
@@ -375,19 +541,20 @@ std::vector<std::string> close_all() {
   return failures;
 }
 
-// The stream other than `unit` that has the regular file `name` open, as a
-// report names it ("listing file 'mcvee.out'"), or "" when none has. Streams
-// that only read are passed over when `writers_only`. Files are compared by
-// device and inode, so another path to the same file is found too.
-std::string holder_of(int unit, const std::string& name, bool writers_only) {
-  struct stat target {};
-  if (::stat(name.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+// The stream other than `unit` that has the regular file `target` open, as
+// a report names it ("listing file 'mcvee.out'"), or "" when none has.
+// Streams that only read are passed over when `writers_only`. Files are
+// compared by device and inode, so another path to the same file is found
+// too.
+std::string holder_of(int unit, const struct stat& target, bool writers_only) {
+  if (!S_ISREG(target.st_mode)) return "";
   const auto same = [&](int fd) {
     struct stat st {};
     return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == target.st_dev &&
            st.st_ino == target.st_ino;
   };
   Layer& l = layer();
+  if (unit != CONSOLE && l.console.test == nullptr && same(l.console.fd)) return console_text();
   if (!writers_only) {
     if (unit != KEYBOARD && l.keyboard.stream == nullptr && same(l.keyboard.fd)) {
       return "keyboard input (standard input)";
@@ -400,6 +567,7 @@ std::string holder_of(int unit, const std::string& name, bool writers_only) {
   }
   for (const auto& [u, out] : l.outputs) {
     if (u != unit && same(out.fd)) {
+      if (!out.label.empty()) return out.label;
       return (u == LISTING_FILE ? "listing file "
               : u == PLOT_FILE  ? "plot file "
                                 : "output file ") +
@@ -410,6 +578,55 @@ std::string holder_of(int unit, const std::string& name, bool writers_only) {
     if (u != unit && same(d.fd)) return "current file " + file_text(d.name);
   }
   return "";
+}
+
+std::string holder_of(int unit, const std::string& name, bool writers_only) {
+  struct stat target {};
+  if (::stat(name.c_str(), &target) != 0) return "";
+  return holder_of(unit, target, writers_only);
+}
+
+// Takes the open descriptor `fd` to be written on `unit` without losing
+// anything: it is compared by device and inode with every file the run has
+// open, its inputs first of all, locked against another run that writes it,
+// and only then emptied when `empty` is set. A device or a pipe is only
+// taken. Reports name it as `subject` ("file 'x' (stream 66)"), another run
+// as writing `writing` ("'x' in this folder"); `failure` begins the report
+// of a file that cannot be emptied. A refused descriptor is closed. Sets
+// `regular` for a regular file; true when the file is locked.
+bool take_to_write(int unit, int fd, const std::string& subject, const std::string& writing,
+                   bool empty, const std::string& failure, bool& regular) {
+  struct stat st {};
+  regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) return false;
+  const auto refuse = [fd](const std::string& why) {
+    ::close(fd);
+    throw Error(why);
+  };
+  const std::string holder = holder_of(unit, st, false);
+  if (!holder.empty()) refuse("cannot write " + subject + ": it is open as the " + holder);
+  // The lock goes with the process, however it ends. A file system that
+  // has no locks is written as it always was.
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) refuse("another run is writing " + writing);
+  if (empty && ::ftruncate(fd, 0) != 0) refuse(failure + reason(errno));
+  return locked == 0;
+}
+
+// Opens `name` to be written on `unit` without losing anything, as
+// take_to_write() takes it. `failure` begins the report of an open that
+// fails.
+int open_to_write(int unit, const std::string& name, int flags, bool empty,
+                  const std::string& failure, bool& regular) {
+  const int fd = open_file(name, flags);
+  if (fd < 0) throw Error(failure + reason(errno));
+  take_to_write(unit, fd, "file " + file_text(name) + " " + stream_text(unit),
+                file_text(name) + (name.find('/') == std::string::npos ? " in this folder" : ""),
+                empty, failure, regular);
+  return fd;
 }
 
 // Writing a file that another stream has open would destroy it (a plot file
@@ -481,17 +698,39 @@ std::string trimmed(std::string_view s) {
 void open_output(int unit, const std::string& name) {
   refuse_if_open_elsewhere(unit, name);
   close(unit);
-  const int fd = open_file(name, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) {
-    throw Error("cannot open file " + file_text(name) + " for writing " + stream_text(unit) + ": " +
-                reason(errno));
-  }
+  bool regular = false;
+  const int fd = open_to_write(
+      unit, name, O_WRONLY | O_CREAT, true,
+      "cannot open file " + file_text(name) + " for writing " + stream_text(unit) + ": ", regular);
   Output& out = layer().outputs[unit];
+  out = Output{};
   out.fd = fd;
   out.name = name;
+  out.regular = regular;
   // A plot page has thousands of records; the listings are small, and each
   // of their records is on disk once written.
   out.gathered = unit == PLOT_FILE;
+}
+
+void open_standard_output(int unit, const std::string& what) {
+  close(unit);
+  const std::string label = what + " (standard output)";
+  // A descriptor of its own, so that closing the stream leaves standard
+  // output open (and no later file can take its number).
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw Error("cannot write the " + label + ": " + reason(errno));
+  bool regular = false;
+  const bool locked =
+      take_to_write(unit, fd, "the " + label, "the file of the " + label, false, "", regular);
+  Output& out = layer().outputs[unit];
+  out = Output{};
+  out.fd = fd;
+  out.name = "-";
+  out.label = label;
+  out.locked = locked;
+  // The shell opened it, perhaps to append to what it holds: it is never
+  // cut back, as the console is not.
+  out.regular = false;
 }
 
 std::string check_output_name(int unit, const std::string& name) {
@@ -590,6 +829,16 @@ void open_input(int unit, const std::string& name) {
   if (fd < 0) {
     throw Error("cannot open file " + file_text(name) + " for reading " + stream_text(unit) + ": " +
                 reason(errno));
+  }
+  // The file opened is the one compared, whatever happened to the name.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    const std::string opened = holder_of(unit, st, true);
+    if (!opened.empty()) {
+      ::close(fd);
+      throw Error("cannot read file " + file_text(name) + " " + stream_text(unit) +
+                  ": it is open as the " + opened);
+    }
   }
   Input& in = layer().inputs[unit];
   in = Input{};
@@ -731,11 +980,10 @@ void open_direct(int unit, const std::string& name, int record_length) {
   close(unit);
   // One open: a missing file is created, an existing one is used as it is,
   // and a failure is reported with its own reason.
-  const int fd = open_file(name, O_RDWR | O_CREAT);
-  if (fd < 0) {
-    throw Error("cannot open file " + file_text(name) + " " + stream_text(unit) + ": " +
-                reason(errno));
-  }
+  bool regular = false;
+  const int fd = open_to_write(
+      unit, name, O_RDWR | O_CREAT, false,
+      "cannot open file " + file_text(name) + " " + stream_text(unit) + ": ", regular);
   Direct& d = layer().directs[unit];
   d.fd = fd;
   d.name = name;
@@ -769,7 +1017,17 @@ void write_direct(int unit, int record, std::span<const std::byte> bytes) {
     const ssize_t n = ::pwrite(d.fd, buf.data() + done, buf.size() - done,
                                record_offset(d, record) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Error("cannot write " + which + ": " + reason(n < 0 ? errno : EIO));
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      // Part of a record at the end of the file would read as a record.
+      const off_t at = record_offset(d, record);
+      struct stat st {};
+      if (::fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > at &&
+          st.st_size < at + d.record_length) {
+        [[maybe_unused]] const int cut = ::ftruncate(d.fd, at);
+      }
+      throw Error("cannot write " + which + ": " + reason(err));
+    }
     done += static_cast<std::size_t>(n);
   }
 }
@@ -796,23 +1054,38 @@ void read_direct(int unit, int record, std::span<std::byte> bytes) {
 
 void stop() { throw OrderlyStop{}; }
 
+int stop_signal() { return stop_signal_number.load(); }
+
+void check_stop_signal() {
+  if (const int sig = stop_signal(); sig != 0) throw Interrupted{sig};
+}
+
 int run_program(const std::function<void()>& body) {
-  // A console pipe whose reader has gone fails the write, which is
-  // reported, instead of killing the program with its files half written.
+  // A console pipe whose reader has gone, or a file-size limit, fails the
+  // write, which is reported, instead of killing the program with its files
+  // half written.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const StopSignals signals;
   std::vector<std::string> reports;
+  int interrupted = 0;
   try {
     try {
       body();
     } catch (const OrderlyStop&) {
       write(CONSOLE, "Stop - Program terminated.");
     }
+  } catch (const Interrupted& i) {
+    interrupted = i.signal;
+    reports.push_back(std::string("stopped by ") + signal_text(i.signal) +
+                      "; every record written so far is kept");
   } catch (const std::exception& e) {
     reports.emplace_back(e.what());
   }
   for (std::string& failure : close_all()) reports.push_back(std::move(failure));
   for (const std::string& r : reports) std::cerr << "error: " << r << "\r\n";
   std::cerr.flush();
+  if (interrupted != 0) return 128 + interrupted;
   return reports.empty() ? 0 : 2;
 }
 
@@ -825,8 +1098,15 @@ void reset() {
 
 void set_console(std::ostream* os) {
   Console& c = layer().console;
+  const int fd = c.fd;
   c = Console{};
+  c.fd = fd;
   c.test = os;
+}
+
+void console_on_standard_error(bool on) {
+  Console& c = layer().console;
+  c.fd = on ? STDERR_FILENO : STDOUT_FILENO;
 }
 
 void set_keyboard(std::istream* is) {

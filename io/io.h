@@ -40,6 +40,12 @@ class Error : public std::runtime_error {
 // on the console and exit status 0.
 struct OrderlyStop {};
 
+// Thrown by check_stop_signal() once SIGINT, SIGTERM or SIGHUP has come;
+// run_program() ends the run as an orderly failure with status 128 + signal.
+struct Interrupted {
+  int signal = 0;
+};
+
 // ---------------------------------------------------------------------------
 // Fields. A value that does not fit its field (NaN and infinities included)
 // is written as w asterisks.
@@ -102,11 +108,23 @@ std::string trimmed(std::string_view s);
 
 // Opens (creates, or rewrites from the start) a sequential text file on the
 // given stream number; a file already open on that number is closed first.
-// A file that another stream has open is refused, so that nothing the run
-// reads or writes is destroyed. Every record goes through to the file as it
-// is written, except on the plot file, whose records are gathered and
-// written in blocks (a page has thousands of them).
+// Nothing is emptied until the file opened is known, by device and inode,
+// to be none that another stream (the keyboard and the console included)
+// has open, and until it is locked against any other run: such a file is
+// refused as it stands ("another run is writing 'mcvee.out' in this
+// folder"). The lock ends with the file or the process. Every record goes
+// through to the file as it is written, except on the plot file, whose
+// records are gathered and written in blocks (a page has thousands of
+// them). A write that fails part-way leaves the file cut back to its last
+// whole record (its last line end).
 void open_output(int unit, const std::string& name);
+// Takes standard output as the sequential output of stream `unit`, `what`
+// naming it in reports ("CSV output" gives "the CSV output (standard
+// output)"). It is compared and locked as open_output() does, but never
+// emptied nor cut back (the shell opened it, perhaps to append), and
+// closing the stream gives the lock back and leaves standard output open.
+// The console should be on standard error first.
+void open_standard_output(int unit, const std::string& what);
 // What is wrong with `name` as the file of output stream `unit`, "" when
 // nothing is: no name, a folder that does not exist, or a file that another
 // stream has open. For checking a file name when it is given.
@@ -189,7 +207,9 @@ std::vector<int> ask_ints(int unit, std::string_view prompt_text, int count, std
 
 // ---------------------------------------------------------------------------
 // Direct-access binary file of fixed-length records, numbered from 1.
-// Opening creates a missing file and keeps an existing one.
+// Opening creates a missing file and keeps an existing one; it is checked
+// and locked as open_output() does. A record that cannot be written whole
+// is not left in part at the end of the file.
 void open_direct(int unit, const std::string& name, int record_length);
 void write_direct(int unit, int record, std::span<const std::byte> bytes);
 void read_direct(int unit, int record, std::span<std::byte> bytes);
@@ -200,13 +220,25 @@ void read_direct(int unit, int record, std::span<std::byte> bytes);
 // Ends the program in order: throws OrderlyStop.
 [[noreturn]] void stop();
 
+// The first of SIGINT, SIGTERM and SIGHUP that has come during
+// run_program(), 0 while none has.
+int stop_signal();
+// Throws Interrupted once such a signal has come. Every read calls it, and
+// a read that waits at the keyboard wakes for the signal; long work calls
+// it between its items.
+void check_stop_signal();
+
 // Runs a program's main routine: an orderly stop writes
 // "Stop - Program terminated." and gives 0; an io::Error (or any other
 // failure) writes the report to standard error and gives 2. Either way every
 // file is closed, and each one that cannot be written or closed gets a report
 // of its own (status 2). Every record written before a failure stays in its
 // file. A console whose reader has gone (a closed pipe) is such a failure,
-// not a signal that ends the program.
+// not a signal that ends the program, and so is a file-size limit (SIGXFSZ
+// is ignored). SIGINT, SIGTERM and SIGHUP, while the body runs, only note
+// the signal: the run ends at its next read, or between two items of long
+// work (check_stop_signal), as a failure does, every file closed with what
+// it has; the report names the signal and the status is 128 + the signal.
 int run_program(const std::function<void()>& body);
 
 // Closes every stream (quietly) and puts the layer back to its start state;
@@ -215,6 +247,10 @@ void reset();
 // Redirects the console or the keyboard (for tests); nullptr restores the
 // standard stream.
 void set_console(std::ostream* os);
+// The console records (prompts, echoes, rows, messages) go to standard
+// error instead of standard output, byte for byte the same, so that
+// standard output can carry a file of the run; false puts them back.
+void console_on_standard_error(bool on);
 void set_keyboard(std::istream* is);
 
 }  // namespace io

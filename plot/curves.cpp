@@ -1,6 +1,6 @@
 // Spline-smoothed traces. The coefficient arrays and the working set have a
-// fixed capacity and live for the whole run, so drawing a trace obtains no
-// memory.
+// fixed capacity and are made once by the caller (CurveWork), so drawing a
+// trace obtains no memory.
 
 #include "plot/curves.h"
 
@@ -15,16 +15,6 @@
 namespace plot {
 
 namespace {
-
-template <int Capacity>
-struct SplineSet {
-  std::array<float, Capacity> x, y, b, c, d;
-};
-
-// The data as splined (taken in increasing order) and the points actually
-// drawn: the data itself, or its resampling when it would draw too many.
-SplineSet<SPLINE_CAPACITY> data_set;
-SplineSet<DRAWN_CAPACITY> work_set;
 
 enum class Order { increasing, decreasing, neither };
 
@@ -107,8 +97,101 @@ float PLIMIT(float V, float START, float STOP, float SCALE) {
   return r;
 }
 
-void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART, float XSTOP,
-           float YSTOP, int NSTEP, int NPAT) {
+namespace {
+
+// Moves of the trace's pen to data values, kept inside the axes and mapped
+// onto the page.
+struct TracePen {
+  float xstart, ystart, xstop, ystop;
+  float xperu, yperu;
+  int npat;
+
+  void move(int iud, float u, float v) const {
+    u = PLIMIT(u, xstart, xstop, xperu);
+    v = PLIMIT(v, ystart, ystop, yperu);
+    const float px = (u - xstart) * xperu + PLOTIF.XFRMIN;
+    const float py = (v - ystart) * yperu + PLOTIF.YFRMIN;
+    if (npat > 1) {
+      MOVEPP(iud, px, py, npat);
+    } else {
+      MOVEAP(iud, px, py);
+    }
+  }
+};
+
+// The data into w.data in increasing order of abscissa: a downward sweep
+// is splined from its lower end.
+Order take_data(CurveWork& w, const float* X, const float* Y, int N) {
+  const Order order = order_of(X, N);
+  for (int i = 0; i < N; ++i) {
+    const int k = order == Order::decreasing ? N - 1 - i : i;
+    w.data.x[static_cast<std::size_t>(i)] = X[k];
+    w.data.y[static_cast<std::size_t>(i)] = Y[k];
+  }
+  return order;
+}
+
+// No spline through repeated or unordered abscissae: straight segments
+// through the points as they come, subdivided like a spline trace unless
+// that would draw too many points.
+void draw_segments(const TracePen& pen, const float* x, const float* y, int N,
+                   long long per_interval, bool resample) {
+  const long long steps = resample ? 1 : per_interval;
+  const float fsteps = static_cast<float>(steps);
+  for (int i = 1; i < N; ++i) {
+    const float hx = (x[i] - x[i - 1]) / fsteps;
+    const float hy = (y[i] - y[i - 1]) / fsteps;
+    for (long long j = 1; j < steps; ++j) {
+      const float fj = static_cast<float>(j);
+      pen.move(1, x[i - 1] + fj * hx, y[i - 1] + fj * hy);
+    }
+    pen.move(1, x[i], y[i]);
+  }
+}
+
+// The spline of w.data (N knots) at equally spaced points, few enough to
+// draw, into w.drawn with a spline of their own. Returns their count.
+int resample(CurveWork& w, int N, long long per_interval) {
+  const SplineArrays& s = w.data;
+  const float a = std::min(s.x[0], s.x[static_cast<std::size_t>(N - 1)]);
+  const float e = std::max(s.x[0], s.x[static_cast<std::size_t>(N - 1)]);
+  const int m = static_cast<int>((DRAWN_CAPACITY - 1) / per_interval + 1);
+  const float step = (e - a) / 7000.0f * static_cast<float>(per_interval);
+  float slope = 0;
+  SplineArrays& r = w.drawn;
+  for (int i = 0; i < m; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    r.x[k] = a + static_cast<float>(i) * step;
+    r.y[k] = SPEVP(s.x.data(), s.y.data(), s.b.data(), s.c.data(), s.d.data(), N, r.x[k], slope);
+  }
+  SPLINP(r.x.data(), r.y.data(), m, r.b.data(), r.c.data(), r.d.data());
+  return m;
+}
+
+// The spline s of m knots, per_interval steps from each knot to the next.
+void draw_spline(const TracePen& pen, const SplineArrays& s, int m, long long per_interval) {
+  const float fper = static_cast<float>(per_interval);
+  float slope = 0;
+  for (int i = 1; i < m; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const float h = (s.x[k] - s.x[k - 1]) / fper;
+    for (long long j = 1; j <= per_interval; ++j) {
+      const float u = s.x[k - 1] + static_cast<float>(j) * h;
+      pen.move(1, u,
+               SPEVP(s.x.data(), s.y.data(), s.b.data(), s.c.data(), s.d.data(), m, u, slope));
+    }
+  }
+}
+
+}  // namespace
+
+SplineArrays::SplineArrays(int capacity) {
+  const auto n = static_cast<std::size_t>(capacity);
+  for (std::vector<float>* v : {&x, &y, &b, &c, &d}) v->assign(n, 0.0f);
+}
+
+void RAPLC(CurveWork& W, const float* X, const float* Y, int N, float XSTART, float YSTART,
+           float XSTOP, float YSTOP, int NSTEP, int NPAT) {
   if (N > SPLINE_CAPACITY) {
     throw io::Error("curve of " + std::to_string(N) + " points: a trace takes at most " +
                     std::to_string(SPLINE_CAPACITY) + " points");
@@ -121,91 +204,22 @@ void RAPLC(const float* X, const float* Y, int N, float XSTART, float YSTART, fl
   // nothing at all.
   if (N <= 0 || NPAT < 1) return;
 
-  const float xperu = PLOTIF.XPERU, yperu = PLOTIF.YPERU;
-  auto move = [&](int iud, float u, float v) {
-    u = PLIMIT(u, XSTART, XSTOP, xperu);
-    v = PLIMIT(v, YSTART, YSTOP, yperu);
-    const float px = (u - XSTART) * xperu + PLOTIF.XFRMIN;
-    const float py = (v - YSTART) * yperu + PLOTIF.YFRMIN;
-    if (NPAT > 1) {
-      MOVEPP(iud, px, py, NPAT);
-    } else {
-      MOVEAP(iud, px, py);
-    }
-  };
-
-  // A downward sweep is splined from its lower end.
-  const Order order = order_of(X, N);
-  float* x = data_set.x.data();
-  float* y = data_set.y.data();
-  for (int i = 0; i < N; ++i) {
-    const int k = order == Order::decreasing ? N - 1 - i : i;
-    x[i] = X[k];
-    y[i] = Y[k];
-  }
-
-  move(-1, x[0], y[0]);
+  const TracePen pen{XSTART, YSTART, XSTOP, YSTOP, PLOTIF.XPERU, PLOTIF.YPERU, NPAT};
+  const Order order = take_data(W, X, Y, N);
+  SplineArrays& s = W.data;
+  pen.move(-1, s.x[0], s.y[0]);
   const long long per_interval = static_cast<long long>(NSTEP) + 1;
   if (per_interval < 1 || N == 1) return;
-  const bool resample = static_cast<long long>(N) * per_interval > DRAWN_CAPACITY;
-
+  const bool resampled = static_cast<long long>(N) * per_interval > DRAWN_CAPACITY;
   if (order == Order::neither) {
-    // No spline through repeated or unordered abscissae: straight segments
-    // through the points as they come, subdivided like a spline trace unless
-    // that would draw too many points.
-    const long long steps = resample ? 1 : per_interval;
-    const float fsteps = static_cast<float>(steps);
-    for (int i = 1; i < N; ++i) {
-      const float hx = (x[i] - x[i - 1]) / fsteps;
-      const float hy = (y[i] - y[i - 1]) / fsteps;
-      for (long long j = 1; j < steps; ++j) {
-        const float fj = static_cast<float>(j);
-        move(1, x[i - 1] + fj * hx, y[i - 1] + fj * hy);
-      }
-      move(1, x[i], y[i]);
-    }
+    draw_segments(pen, s.x.data(), s.y.data(), N, per_interval, resampled);
     return;
   }
-
-  float* b = data_set.b.data();
-  float* c = data_set.c.data();
-  float* d = data_set.d.data();
-  SPLINP(x, y, N, b, c, d);
-
-  const float* wx = x;
-  const float* wy = y;
-  const float* wb = b;
-  const float* wc = c;
-  const float* wd = d;
-  int m = N;
-  if (resample) {
-    const float a = std::min(x[0], x[N - 1]);
-    const float e = std::max(x[0], x[N - 1]);
-    m = static_cast<int>((DRAWN_CAPACITY - 1) / per_interval + 1);
-    const float step = (e - a) / 7000.0f * static_cast<float>(per_interval);
-    float slope = 0;
-    for (int i = 0; i < m; ++i) {
-      work_set.x[static_cast<std::size_t>(i)] = a + static_cast<float>(i) * step;
-      work_set.y[static_cast<std::size_t>(i)] =
-          SPEVP(x, y, b, c, d, N, work_set.x[static_cast<std::size_t>(i)], slope);
-    }
-    SPLINP(work_set.x.data(), work_set.y.data(), m, work_set.b.data(), work_set.c.data(),
-           work_set.d.data());
-    wx = work_set.x.data();
-    wy = work_set.y.data();
-    wb = work_set.b.data();
-    wc = work_set.c.data();
-    wd = work_set.d.data();
-  }
-
-  const float fper = static_cast<float>(per_interval);
-  float slope = 0;
-  for (int i = 1; i < m; ++i) {
-    const float h = (wx[i] - wx[i - 1]) / fper;
-    for (long long j = 1; j <= per_interval; ++j) {
-      const float u = wx[i - 1] + static_cast<float>(j) * h;
-      move(1, u, SPEVP(wx, wy, wb, wc, wd, m, u, slope));
-    }
+  SPLINP(s.x.data(), s.y.data(), N, s.b.data(), s.c.data(), s.d.data());
+  if (resampled) {
+    draw_spline(pen, W.drawn, resample(W, N, per_interval), per_interval);
+  } else {
+    draw_spline(pen, s, N, per_interval);
   }
 }
 

@@ -96,9 +96,17 @@ float ALGIP(float X, const float* XA, const float* YA, int N) {
   return sum;
 }
 
-void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
-           float RAD, float XC, float YC, float TH0) {
-  const bool patterned = NPAT > 1;
+namespace {
+
+// Where the nodes of a smooth curve lie: every NSKIP-th sample, H degrees
+// apart, N of them.
+struct NodeSpacing {
+  float H;
+  int NSKIP;
+  int N;
+};
+
+NodeSpacing node_spacing(float TH1, float TH2, float DTH, std::size_t samples, bool patterned) {
   check_spacing("APPLP", TH1, TH2, DTH);
   // Nodes at least one degree apart for a dashed line, so that the dashes
   // have room; a decreasing sweep keeps its direction.
@@ -121,52 +129,71 @@ void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, fl
                     " pattern node(s), at least 2 are needed");
   }
   need_samples("APPLP", static_cast<std::size_t>(N - 1) * static_cast<std::size_t>(NSKIP) + 1,
-               P.size());
+               samples);
+  return {H, NSKIP, N};
+}
 
+// Fills the node arrays, with the two nodes that close a curve going all
+// the way round. Returns whether it closes; last_node is the count of
+// nodes the interpolation may use.
+bool fill_nodes(const NodeSpacing& s, float TH1, float TH2, std::span<const float> P, int IT,
+                float PMAX, int& last_node) {
+  const int N = s.N;
   for (int I = 1; I <= N; ++I) {
-    node_angle[I - 1] = TH1 + static_cast<float>(I - 1) * H;
-    node_radius[I - 1] = radius_fraction(P[static_cast<std::size_t>((I - 1) * NSKIP)], IT, PMAX);
+    node_angle[I - 1] = TH1 + static_cast<float>(I - 1) * s.H;
+    node_radius[I - 1] = radius_fraction(P[static_cast<std::size_t>((I - 1) * s.NSKIP)], IT, PMAX);
   }
   const float D = RELA(TH2, TH1);
-  const bool closed = std::fabs(D) <= std::fabs(1.2f * H);
-  int last_node = N;  // nodes that exist for the interpolation
+  const bool closed = std::fabs(D) <= std::fabs(1.2f * s.H);
+  last_node = N;
   if (closed) {
-    node_angle[N] = node_angle[N - 1] + H;
+    node_angle[N] = node_angle[N - 1] + s.H;
     node_radius[N] = node_radius[0];
-    node_angle[N + 1] = node_angle[N - 1] + 2.0f * H;
+    node_angle[N + 1] = node_angle[N - 1] + 2.0f * s.H;
     node_radius[N + 1] = node_radius[1];
     last_node = N + 2;
   }
+  return closed;
+}
 
-  int NSUB = static_cast<int>(std::fabs(H) / 0.5f + 0.1f);
-  if (patterned) NSUB /= 2;
+// The nodes I-1 .. I+2 that exist into xa, ya; before node 1 of a closed
+// curve, node N at its own angle. Returns how many.
+int node_window(int I, int N, bool closed, int last_node, float* xa, float* ya) {
+  int n = 0;
+  for (int J = I - 1; J <= I + 2; ++J) {
+    int node = J;
+    if (J < 1) {
+      if (!closed) continue;
+      node = N;
+    }
+    if (node > last_node) continue;
+    xa[n] = node_angle[node - 1];
+    ya[n] = node_radius[node - 1];
+    ++n;
+  }
+  return n;
+}
+
+// The curve through the nodes, interpolated by cubics through four
+// neighbouring nodes, the pen up at its end.
+void draw_nodes(const NodeSpacing& s, bool closed, int last_node, float TH1, int NPAT, float RAD,
+                float XC, float YC, float TH0) {
+  int NSUB = static_cast<int>(std::fabs(s.H) / 0.5f + 0.1f);
+  if (NPAT > 1) NSUB /= 2;
   if (NSUB < 1) NSUB = 1;
   // Half a degree (solid) or one degree (dashed) on regular grids; an
   // interval that is not a whole number of those is cut into NSUB equal
   // steps, so the drawn angles stay on the nodes.
-  const float step = H / static_cast<float>(NSUB);
+  const float step = s.H / static_cast<float>(NSUB);
 
   const PagePoint S = page_point(node_radius[0], RAD, XC, YC, TH1, TH0);
-  const int NT = closed ? N + 1 : N;
+  const int NT = closed ? s.N + 1 : s.N;
   float theta = TH1;
   bool first = true;
   PagePoint last = S;
   float xa[4], ya[4];
   for (int I = 1; I <= NT - 1; ++I) {
-    // Nodes I-1 .. I+2 that exist; before node 1 of a closed curve, node N
-    // at its own angle.
-    int n = 0;
-    for (int J = I - 1; J <= I + 2; ++J) {
-      int node = J;
-      if (J < 1) {
-        if (!closed) continue;
-        node = N;
-      }
-      if (node > last_node) continue;
-      xa[n] = node_angle[node - 1];
-      ya[n] = node_radius[node - 1];
-      ++n;
-    }
+    const int n = node_window(I, s.N, closed, last_node, xa, ya);
     for (int k = 1; k <= NSUB; ++k) {
       theta += step;
       const float r = ALGIP(theta, xa, ya, n);
@@ -177,6 +204,16 @@ void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, fl
   }
   if (closed) MOVEPP(1, S.x, S.y, NPAT);
   MOVEAP(-1, last.x, last.y);
+}
+
+}  // namespace
+
+void APPLP(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,
+           float RAD, float XC, float YC, float TH0) {
+  const NodeSpacing s = node_spacing(TH1, TH2, DTH, P.size(), NPAT > 1);
+  int last_node = 0;
+  const bool closed = fill_nodes(s, TH1, TH2, P, IT, PMAX, last_node);
+  draw_nodes(s, closed, last_node, TH1, NPAT, RAD, XC, YC, TH0);
 }
 
 void APATQ(float TH1, float TH2, float DTH, std::span<const float> P, int IT, float PMAX, int NPAT,

@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "io/answers.h"
 #include "io/io.h"
-#include "plot/state.h"
 
 namespace plot {
 
 int NYES(int& IANS) {
-  const int unit = INPUTL.LUIN;
+  const int unit = io::INPUTL.LUIN;
   std::string answer = io::read_text(unit, 20, "a yes/no answer");
   if (unit == io::PARAMETER_FILE) io::write(io::CONSOLE, answer);
   int result = 0;

@@ -6,7 +6,7 @@
 
 namespace plot {
 
-// Reads one answer line from INPUTL.LUIN: 1 yes, -1 no, 0 neither. The result
+// Reads one answer line from io::INPUTL.LUIN: 1 yes, -1 no, 0 neither. The result
 // is stored in IANS and returned. Echoes the 20 characters read when the
 // answers come from the parameter file.
 int NYES(int& IANS);

@@ -1,4 +1,5 @@
-// Process-wide state shared by the plot library and the programs.
+// Process-wide state shared by the plot library and the programs. The
+// stream the answers come from, INPUTL, is the io layer's (io/answers.h).
 #pragma once
 
 namespace plot {
@@ -12,22 +13,16 @@ struct PlotIf {
   int LUPLOT = 0;
 };
 
-// The stream every answer is read from: 5 keyboard, 50 parameter file.
-struct InputL {
-  int LUIN = 0;
-};
-
 // Opened flag of the half-chart polar dialogue: 0, then 2.
 struct PlotCC {
   int KPOPEN = 0;
 };
 
 extern PlotIf PLOTIF;
-extern InputL INPUTL;
 extern PlotCC PLOTCC;
 
 // What every program does first, before any prompt: character cell
-// 0.114 x 0.15 inches and answers from the keyboard.
+// 0.114 x 0.15 inches and answers from the keyboard (io::INPUTL).
 void start_program_state();
 
 }  // namespace plot

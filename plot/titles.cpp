@@ -14,10 +14,6 @@ namespace plot {
 
 namespace {
 
-// Shared by every text slot and kept for the run: an "X" command of the
-// editor changes it for all later edits.
-char prompt_character = '/';
-
 std::string_view first_chars(std::string_view s, int n) {
   return s.substr(0, static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(s.size()))));
 }
@@ -82,15 +78,15 @@ void TRACEL(int ITRACE, int NPAT, std::string_view UPPER, std::string_view LOWER
   LTSIZE(w0, h0);
 }
 
-void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, std::string_view what) {
+void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, char& PCH, std::string_view what) {
   TEXT = io::text(TEXT, LINE_WIDTH);
   if (LU == io::KEYBOARD && IFIRST == 1) {
     io::write(io::CONSOLE, io::Record().skip(3).text(TEXT, LINE_WIDTH));
     int status = 0;
     do {
-      io::prompt(io::Record().skip(1).lit(std::string_view(&prompt_character, 1)).str());
+      io::prompt(io::Record().skip(1).lit(std::string_view(&PCH, 1)).str());
       const std::string command = io::read_text(io::KEYBOARD, COMMAND_WIDTH, "editor command");
-      EDITC(command, TEXT, status, prompt_character);
+      EDITC(command, TEXT, status, PCH);
     } while (status != 5);
   } else {
     TEXT = io::read_text(LU, LINE_WIDTH, what);
@@ -99,9 +95,5 @@ void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, std::string_view wh
   LEN = io::text_length(TEXT);
   IFIRST = 1;
 }
-
-char title_prompt_character() { return prompt_character; }
-
-void reset_titles_for_tests() { prompt_character = '/'; }
 
 }  // namespace plot

@@ -20,13 +20,11 @@ void YNAME(std::string_view TITLE, int N);
 void TRACEL(int ITRACE, int NPAT, std::string_view UPPER, std::string_view LOWER);
 // Reads one text into the 76-character slot TEXT from stream LU, or, at the
 // keyboard once the slot has been entered before (IFIRST 1), lets the user
-// edit the held text. LEN is the resulting length; IFIRST is set to 1.
+// edit the held text. LEN is the resulting length; IFIRST is set to 1. PCH
+// is the editor's prompt character, which its X command changes: the
+// caller keeps one for the whole run, shared by every slot ("/" at start).
 // `what` names the text in an error report.
-void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, std::string_view what = "title");
-
-// The editor's prompt character, kept for the whole run ("/" at start).
-char title_prompt_character();
-// Puts the prompt character back to "/". For tests.
-void reset_titles_for_tests();
+void TITLL(std::string& TEXT, int& LEN, int LU, int& IFIRST, char& PCH,
+           std::string_view what = "title");
 
 }  // namespace plot

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <complex>
 #include <string>
 #include <utility>
@@ -26,6 +27,36 @@ std::vector<double> separations(const Separations& a) {
                           std::to_string(a.ndim()) + " dimensions)");
   }
   return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// Runs `compute` (given a cancel check) without the GIL. The interpreter
+// cannot see Ctrl-C while the GIL is released, so between batches of
+// separations, at most every CHECK_PERIOD, the check takes the GIL and asks
+// for the signals. A KeyboardInterrupt (or what else a Python handler
+// raises) stops the sweep once the separations in progress are done, and is
+// raised here.
+constexpr auto CHECK_PERIOD = std::chrono::milliseconds(20);
+
+template <class Compute>
+auto without_gil(Compute compute) {
+  bool raised = false;
+  auto next = std::chrono::steady_clock::now() + CHECK_PERIOD;
+  const mc::Cancel signals = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) return false;
+    next = now + CHECK_PERIOD;
+    py::gil_scoped_acquire gil;
+    raised = PyErr_CheckSignals() != 0;
+    return raised;
+  };
+  try {
+    py::gil_scoped_release free;
+    return compute(signals);
+  } catch (const mc::Cancelled&) {
+    // The GIL is held again here, and the interpreter's error is set.
+    if (raised) throw py::error_already_set();
+    throw;
+  }
 }
 
 template <class T>
@@ -72,11 +103,8 @@ VeeResult vee(double length_m, double diameter_m, double frequency_ghz, int self
   pair.height1_m = heights_m.first;
   pair.height2_m = heights_m.second;
   const std::vector<double> d = separations(separations_m);
-  mc::VeeSweep s;
-  {
-    py::gil_scoped_release free;
-    s = mc::vee(pair, angle_deg, d, threads);
-  }
+  const mc::VeeSweep s = without_gil(
+      [&](const mc::Cancel& cancel) { return mc::vee(pair, angle_deg, d, threads, cancel); });
   return {s.z11,
           s.z22,
           array(s.separations_m),
@@ -97,12 +125,8 @@ PatchResult patch(const Separations& separations_m, double angle_deg, double pol
                   int points, Sweep sweep) {
   const mc::PatchLine line{angle_deg, polarization, points};
   const std::vector<double> d = separations(separations_m);
-  mc::PatchSweep s;
-  {
-    py::gil_scoped_release free;
-    s = sweep(line, d);
-  }
-  return patch_result(s);
+  return patch_result(
+      without_gil([&](const mc::Cancel& cancel) { return sweep(line, d, cancel); }));
 }
 
 constexpr const char* MODULE_DOC = R"(Mutual coupling of two identical antenna elements.
@@ -133,6 +157,8 @@ program's listing row; the notes of the other rows are empty.
 A value the programs' dialogues refuse raises ValueError with the
 dialogue's words. Each sweep runs on `threads` threads (0: every CPU the
 process may use) without the GIL; the numbers do not depend on the count.
+Ctrl-C stops a sweep within a fraction of a second (once the separations
+in progress are done) and raises KeyboardInterrupt.
 
 Example:
 
@@ -143,11 +169,8 @@ Example:
     print(r.coupling_db)
 )";
 
-}  // namespace
-
-PYBIND11_MODULE(mutual_coupling, m) {
-  m.doc() = MODULE_DOC;
-
+// What a sweep returns: a value per separation.
+void add_sweeps(py::module_& m) {
   py::class_<VeeResult>(m, "VeeSweep",
                         "One radial line of a Vee pair: a value per separation (NaN where the "
                         "row has a note).")
@@ -180,7 +203,9 @@ PYBIND11_MODULE(mutual_coupling, m) {
       .def("__repr__", [](const PatchResult& r) {
         return "<PatchSweep of " + std::to_string(r.coupling_db.size()) + " separations>";
       });
+}
 
+void add_vee(py::module_& m) {
   m.def("vee", &vee, py::kw_only(), py::arg("length_m"), py::arg("diameter_m"),
         py::arg("frequency_ghz"), py::arg("self_points"), py::arg("mutual_points"),
         py::arg("separations_m"), py::arg("angle_deg") = 0.0, py::arg("tilt_deg") = 0.0,
@@ -205,15 +230,18 @@ threads         sweep threads, 0 for every CPU
 
 Returns a VeeSweep: z11, z22, and per separation coupling_db, z21,
 z21_r11, zin and notes.)");
+}
 
+void add_rect(py::module_& m) {
   m.def(
       "rect",
       [](double length_m, double width_m, double frequency_ghz, int points,
          const Separations& separations_m, double angle_deg, double polarization, int threads) {
-        return patch(separations_m, angle_deg, polarization, points,
-                     [&](const mc::PatchLine& line, const std::vector<double>& d) {
-                       return mc::rect(length_m, width_m, frequency_ghz, line, d, threads);
-                     });
+        return patch(
+            separations_m, angle_deg, polarization, points,
+            [&](const mc::PatchLine& line, const std::vector<double>& d, const mc::Cancel& cancel) {
+              return mc::rect(length_m, width_m, frequency_ghz, line, d, threads, cancel);
+            });
       },
       py::kw_only(), py::arg("length_m"), py::arg("width_m"), py::arg("frequency_ghz"),
       py::arg("points"), py::arg("separations_m"), py::arg("angle_deg") = 0.0,
@@ -231,15 +259,18 @@ threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep: g, and per separation coupling_db, y21, y21_y11 and
 notes.)");
+}
 
+void add_square(py::module_& m) {
   m.def(
       "square",
       [](double length_m, double frequency_ghz, int points, const Separations& separations_m,
          double angle_deg, double polarization, int threads) {
-        return patch(separations_m, angle_deg, polarization, points,
-                     [&](const mc::PatchLine& line, const std::vector<double>& d) {
-                       return mc::square(length_m, frequency_ghz, line, d, threads);
-                     });
+        return patch(
+            separations_m, angle_deg, polarization, points,
+            [&](const mc::PatchLine& line, const std::vector<double>& d, const mc::Cancel& cancel) {
+              return mc::square(length_m, frequency_ghz, line, d, threads, cancel);
+            });
       },
       py::kw_only(), py::arg("length_m"), py::arg("frequency_ghz"), py::arg("points"),
       py::arg("separations_m"), py::arg("angle_deg") = 0.0, py::arg("polarization") = 0.0,
@@ -255,15 +286,18 @@ polarization    0 linear, -1 right-hand circular, +1 left-hand circular
 threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep.)");
+}
 
+void add_disc(py::module_& m) {
   m.def(
       "disc",
       [](double radius_m, double frequency_ghz, int points, const Separations& separations_m,
          double angle_deg, double polarization, int threads) {
-        return patch(separations_m, angle_deg, polarization, points,
-                     [&](const mc::PatchLine& line, const std::vector<double>& d) {
-                       return mc::disc(radius_m, frequency_ghz, line, d, threads);
-                     });
+        return patch(
+            separations_m, angle_deg, polarization, points,
+            [&](const mc::PatchLine& line, const std::vector<double>& d, const mc::Cancel& cancel) {
+              return mc::disc(radius_m, frequency_ghz, line, d, threads, cancel);
+            });
       },
       py::kw_only(), py::arg("radius_m"), py::arg("frequency_ghz"), py::arg("points"),
       py::arg("separations_m"), py::arg("angle_deg") = 0.0, py::arg("polarization") = 0.0,
@@ -279,7 +313,9 @@ polarization    0 linear, -1 right-hand circular, +1 left-hand circular
 threads         sweep threads, 0 for every CPU
 
 Returns a PatchSweep.)");
+}
 
+void add_self_conductances(py::module_& m) {
   m.def("rect_self_conductance", &mc::rect_self_conductance, py::kw_only(), py::arg("length_m"),
         py::arg("width_m"), py::arg("frequency_ghz"),
         "Self-conductance G (S) of a rectangular patch (effective length, width in m).",
@@ -292,4 +328,20 @@ Returns a PatchSweep.)");
         py::arg("frequency_ghz"),
         "Self-conductance G (S) of a circular patch (effective radius in m).",
         py::call_guard<py::gil_scoped_release>());
+}
+
+}  // namespace
+
+// Arrays of identical elements (array_module.cpp).
+void add_array(py::module_& m);
+
+PYBIND11_MODULE(mutual_coupling, m) {
+  m.doc() = MODULE_DOC;
+  add_sweeps(m);
+  add_vee(m);
+  add_rect(m);
+  add_square(m);
+  add_disc(m);
+  add_self_conductances(m);
+  add_array(m);
 }

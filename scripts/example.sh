@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # Builds the four programs and polar_demo, and runs an example session of a
 # program from its shipped parameter file: scripts/example.sh
-# [mcvee|mcrect|mcsqr|mccirc] (default mcvee). The program runs in
-# example-run/<program>/, where its listing, its sweeps as CSV and its plot
-# pages (HP-GL, and SVG for a web browser) stay for a look.
+# [mcvee|mcrect|mcsqr|mccirc] [CMAKE-OPTION...] (default mcvee). The program
+# runs in example-run/<program>/, where its listing, its sweeps as CSV and
+# its plot pages (HP-GL, and SVG for a web browser) stay for a look.
+#
+# First it installs the Debian packages that build the programs if any is
+# missing (scripts/setup.sh build). The build goes to build/, without the
+# tests and the benchmarks; options such as -DCMAKE_CXX_COMPILER=clang++ go
+# to its configure. Each stage shows as one line, with its log in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prog=${1:-mcvee}
-case "$prog" in
-  mcvee|mcrect|mcsqr|mccirc) ;;
-  *) echo "usage: scripts/example.sh [mcvee|mcrect|mcsqr|mccirc]" >&2; exit 2 ;;
-esac
+. scripts/stages.sh
+prog=mcvee
+configure=()
+for arg in "$@"; do
+  case "$arg" in
+    mcvee|mcrect|mcsqr|mccirc) prog=$arg ;;
+    -*) configure+=("$arg") ;;
+    *) echo "usage: scripts/example.sh [mcvee|mcrect|mcsqr|mccirc] [CMAKE-OPTION...]" >&2
+       exit 2 ;;
+  esac
+done
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build -j"$jobs" --target mcvee mcrect mcsqr mccirc polar_demo > /dev/null
+stage packages build/setup.log scripts/setup.sh build
+stage configure build/configure.log \
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMC_TESTS=OFF -DMC_BENCH=OFF "${configure[@]}"
+stage build build/build.log \
+  cmake --build build -j"$jobs" --target mcvee mcrect mcsqr mccirc polar_demo
+echo
 mkdir -p "example-run/$prog"
 cd "example-run/$prog"
 rm -f ./*.plt ./*.plt.svg

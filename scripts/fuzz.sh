@@ -5,8 +5,9 @@
 #   scripts/fuzz.sh [-t TIME] [-j RUNS] [--sanitize] [PROGRAM[:MODE] ...]
 #
 # A target is a program (mcvee, mcrect, mcsqr, mccirc) and a mode: keyboard
-# fuzzes standard input of the program itself, file its parameter file (the
-# program with 1 and the file's name typed for it). Without targets all
+# fuzzes the answers typed at the keyboard (standard input), file its
+# parameter file (the program with 1 and the file's name typed for it); both
+# run the program's main routine in tests/fuzz/target.cpp. Without targets all
 # eight run. TIME is how long each run fuzzes (10m by default; s, m or h), at
 # most RUNS (4) runs at a time, each bound by AFL++ to a core of its own.
 #
@@ -14,9 +15,11 @@
 # --sanitize: AddressSanitizer and UndefinedBehaviorSanitizer). Each run has
 # a scratch folder of its own, /tmp/mc-fuzz/PROGRAM-MODE (made afresh), and
 # writes nothing outside it: a file-size limit stops a runaway file (the
-# program is killed by SIGXFSZ, which AFL++ counts as a crash), and every
-# write of afl-fuzz and of the programs is confined to the folder by the
-# kernel (Landlock, see tests/fuzz/confine.h). The seeds are the corpus in
+# program reports the failed write and ends with status 2), the target then
+# finds the file over its own limit of 4 MB, removes it and aborts, which
+# AFL++ counts as a crash, and every write of afl-fuzz and of the programs
+# is confined to the folder by the kernel (Landlock, see
+# tests/fuzz/confine.h). The seeds are the corpus in
 # tests/fuzz/corpus/PROGRAM/MODE, the dictionary tests/fuzz/answers.dict.
 #
 # At the end a table gives each run's executions, paths, crashes and hangs.
@@ -87,10 +90,10 @@ run_one() {
   rm -rf "$dir"
   mkdir -p "$dir/work" "$dir/seeds"
   cp "$root/tests/fuzz/corpus/$program/$mode/"* "$dir/seeds/"
-  local target=(-- "$root/$build/$program/$program")
+  local target=(-- "$root/$build/tests/fuzz/fuzz_${program}")
   if [ "$mode" = file ]; then
     # afl-fuzz writes each input to work/p.par, the name the target types.
-    target=(-f p.par -- "$root/$build/tests/fuzz/fuzz_${program}_file" p.par)
+    target=(-f p.par -- "$root/$build/tests/fuzz/fuzz_${program}" p.par)
   fi
   (
     cd "$dir/work"

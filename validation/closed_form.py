@@ -73,15 +73,16 @@ L = 0.5 * LAM
 
 
 def z21_closed(d, eta=ETA):
-    """Closed-form mutual impedance (ohms) of side-by-side half-wave dipoles."""
-    u0 = K * d
-    r = math.hypot(d, L)
+    """Closed-form mutual impedance (ohms) of side-by-side half-wave dipoles;
+    d a distance, or an array of them."""
+    u0 = K * np.asarray(d, dtype=float)
+    r = np.hypot(d, L)
     u1, u2 = K * (r + L), K * (r - L)
     si0, ci0 = special.sici(u0)
     si1, ci1 = special.sici(u1)
     si2, ci2 = special.sici(u2)
     c = eta / (4 * math.pi)
-    return complex(c * (2 * ci0 - ci1 - ci2), -c * (2 * si0 - si1 - si2))
+    return c * (2 * ci0 - ci1 - ci2) - 1j * c * (2 * si0 - si1 - si2)
 
 
 def _ez_kernel(dz, d):

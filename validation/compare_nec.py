@@ -80,10 +80,30 @@ BEYOND_AGREEMENT = [
     ("ground_h0.5", "H", 2.75, 0.15, "far apart in the H plane the difference tends to −0.117 dB, twice "
                                "the broadside gain the sinusoid lacks against a wire 0.005 λ "
                                "thick; over ground at 0.5 λ it passes 0.1 dB at 2.75 λ"),
+] + [
+    # The cases outside the range above, all their rows: each held to the
+    # largest difference measured (docs/validation.md) plus OUTSIDE_MARGIN.
+    (case, plane, 0.0, bound, why) for case, plane, bound, why in (
+        ("length0.4", "H", 0.12, "0.063 dB measured (5 λ)"),
+        ("length0.4", "E", 0.38, "0.327 dB measured (0.5 λ, the tips 0.1 λ apart)"),
+        ("length0.6", "H", 0.21, "0.154 dB measured (5 λ)"),
+        ("length0.6", "E", 1.25, "1.198 dB measured (0.7 λ, the tips 0.1 λ apart)"),
+        ("vee60", "H", 0.14, "0.086 dB measured (0.75 λ)"),
+        ("vee60", "E", 1.12, "1.062 dB measured (5 λ)"),
+        ("ground_h0.1", "H", 0.29, "0.232 dB measured (0.1 λ)"),
+        ("ground_h0.1", "E", 0.99, "0.939 dB measured (0.6 λ, the tips 0.1 λ apart)"),
+        ("ground_h1", "H", 0.16, "0.104 dB measured (5 λ)"),
+        ("ground_h1", "E", 0.45, "0.393 dB measured (5 λ)"))
 ]
+# What a row of the cases outside may move before it fails (dB), beyond the
+# largest difference measured for its case and plane; the bounds above are
+# that sum rounded up to the hundredth.
+OUTSIDE_MARGIN = 0.05
 
 NAMES = {"straight": "straight", "vee30": "Vee 30°", "vee45": "Vee 45°",
-         "ground_h0.25": "ground, h = 0.25 λ", "ground_h0.5": "ground, h = 0.5 λ"}
+         "ground_h0.25": "ground, h = 0.25 λ", "ground_h0.5": "ground, h = 0.5 λ",
+         "length0.4": "length 0.4 λ", "length0.6": "length 0.6 λ", "vee60": "Vee 60°",
+         "ground_h0.1": "ground, h = 0.1 λ", "ground_h1": "ground, h = 1 λ"}
 
 
 def beyond(case, plane, sep):
@@ -94,12 +114,13 @@ def beyond(case, plane, sep):
     return None
 
 
-def run_mcvee(tilt, height, ns, nm, build=None, threads=6, planes=None):
+def run_mcvee(tilt, height, ns, nm, build=None, threads=6, planes=None,
+              length=nec_dipoles.LENGTH):
     """mcvee on the radial lines [(plane, start, stop, step)] (default: the
     two of nec_dipoles.PLANES); returns ({plane: {separation: row}}, Z11)."""
     planes = planes or [(p, *nec_dipoles.PLANES[p][1:]) for p in ("H", "E")]
     lines = [(nec_dipoles.PLANES[p][0], a, b, st, 2) for p, a, b, st in planes]
-    answers = suite.vee_answers(nec_dipoles.LENGTH, 4, 2 * nec_dipoles.RADIUS, tilt, 0.2997925,
+    answers = suite.vee_answers(length, 4, 2 * nec_dipoles.RADIUS, tilt, 0.2997925,
                                 ns, nm, None if height is None else (height, height), lines)
     run = suite.run("mcvee", answers, build=build, threads=threads)
     out = {}
@@ -118,10 +139,15 @@ def compare(args, nec_dir):
     for family, cases in nec_dipoles.FAMILIES.items():
         nec = nec_dipoles.read_csv(os.path.join(nec_dir, f"nec_{family}.csv"))
         for name, tilt, height in cases:
-            rows, z11 = run_mcvee(tilt, height, args.ns, args.nm, args.build, args.threads)
+            length = nec_dipoles.length_of(name)
+            # One radial line per separation where the grid is not even.
+            planes = None if family != "outside" else \
+                [(p, s, s, 1.0) for p in ("H", "E") for s in nec_dipoles.separations(p, name)]
+            rows, z11 = run_mcvee(tilt, height, args.ns, args.nm, args.build, args.threads,
+                                  planes, length)
             if args.suite_convergence:
                 fine, _ = run_mcvee(tilt, height, 2 * args.ns, 2 * args.nm, args.build,
-                                    args.threads)
+                                    args.threads, planes, length)
                 moved = max(abs(fine[p][s]["coupling_db"] - rows[p][s]["coupling_db"])
                             for p in rows for s in rows[p])
                 print(f"{name}: NS {2 * args.ns}, NM {2 * args.nm} move the coupling by at most "
@@ -161,8 +187,8 @@ def check(table, tol):
     """Status 1 when a checked row is beyond its tolerance, a row left out of
     it beyond its wider bound, or a case is missing."""
     status = 0
-    want = sum(len(nec_dipoles.separations(p)) for p in ("H", "E")) * \
-        sum(len(c) for c in nec_dipoles.FAMILIES.values())
+    want = sum(len(nec_dipoles.separations(p, c[0])) for p in ("H", "E")
+               for cases in nec_dipoles.FAMILIES.values() for c in cases)
     if len(table) != want:
         print(f"FAILED: {len(table)} rows compared, {want} expected")
         status = 1
@@ -201,11 +227,14 @@ def page_tables(table, tol, ns, nm):
             rows = [t for t in table if t["case"] == name and t["plane"] == plane]
             kept = [t for t in rows if t["checked"]]
             out = [t for t in rows if not t["checked"]]
-            summary.append([NAMES[name], plane, span(kept), worst(kept), f"{tol[plane]} dB",
-                            f"{span(out)}: {worst(out)}" if out else "—"])
+            bound = f"{out[0]['bound']:g} dB" if out else "—"
+            summary.append([NAMES[name], plane, span(kept), worst(kept),
+                            f"{tol[plane]} dB" if kept else "—",
+                            f"{span(out)}: {worst(out)}" if out else "—", bound])
     blocks["nec-summary"] = pages.table(
         ["case", "plane", "checked", "largest difference there", "tolerance",
-         "left out: largest difference"], summary, ["l", "l", "r", "r", "r", "r"])
+         "left out: largest difference", "held to"], summary,
+        ["l", "l", "r", "r", "r", "r", "r"])
     for name in NAMES:
         rows = {(t["plane"], t["separation_lambda"]): t for t in table if t["case"] == name}
         lines = []
@@ -238,11 +267,15 @@ def draw_plots(table, args):
             traces.append(pages.Trace(x, [t["nec_db"] for t in rows], f"NEC-2 {plane} plane",
                                       "61 segments, EK", pen_nec, 2))
         where = "free space" if height is None else f"{height:g} wavelength over ground"
-        shape = "dipoles" if tilt == 0 else f"Vees, arms tilted {tilt:g} deg"
+        shape = "Half-wave dipoles" if tilt == 0 else f"Half-wave Vees, arms tilted {tilt:g} deg"
         lo = math.floor(min(t["nec_db"] for t in table if t["case"] == name) / 10) * 10
-        pages.draw(f"nec_{name}", traces, (0, 3, 0.5), (lo, 0, 10),
+        far = max(t["separation_lambda"] for t in table if t["case"] == name)
+        length = nec_dipoles.length_of(name)
+        if length != nec_dipoles.LENGTH:
+            shape = f"Dipoles {length:g} wavelength long"
+        pages.draw(f"nec_{name}", traces, (0, math.ceil(far), 0.5), (lo, 0, 10),
                    "Centre separation (wavelengths)", "Coupling (dB)",
-                   f"Half-wave {shape}, radius 0.005 wavelength, {where}",
+                   f"{shape}, radius 0.005 wavelength, {where}",
                    "mcvee against NEC-2", folder=args.plots, build=args.build)
     print(f"drew {args.plots}/nec_*.svg")
 

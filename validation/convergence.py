@@ -3,6 +3,7 @@
 the tables of docs/physics.md, measured with the programs as they are.
 
     /usr/bin/python3 validation/convergence.py [--write-page] [--no-times]
+                                               [--check-page [--check-times]]
 
 Method
 ------
@@ -40,7 +41,9 @@ with NS = 10.  The best of three runs.
 
 --write-page puts the tables into docs/physics.md (the times are this
 machine's: --no-times leaves them out of the run and the page as it is).
-Takes about half a minute.  Needs numpy, scipy and a build of the programs.
+--check-page returns status 1 when the page's tables are not these; it
+leaves the times out, which vary from run to run and machine to machine,
+unless --check-times asks for them too.  Takes about half a minute.  Needs numpy, scipy and a build of the programs.
 """
 import argparse
 import os
@@ -252,10 +255,14 @@ def main(argv=None):
     ap.add_argument("--write-page", action="store_true", help="put the tables into docs/physics.md")
     ap.add_argument("--check-page", action="store_true",
                     help="status 1 unless docs/physics.md holds these tables (not the times)")
+    ap.add_argument("--check-times", action="store_true",
+                    help="with --check-page, hold the times of this machine to the page too")
     args = ap.parse_args(argv)
+    if args.check_times and not args.check_page:
+        ap.error("--check-times goes with --check-page")
     blocks = {"self-points": self_points(args), "mutual-points": mutual_points(args)}
     blocks.update(patch_points(args))
-    if not args.no_times:
+    if not args.no_times and (args.check_times or not args.check_page):
         blocks["costs"] = costs(args)
     for name, block in blocks.items():
         print(f"\n{name}\n{block}")

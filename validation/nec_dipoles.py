@@ -11,7 +11,10 @@ which solves for the true current on the wires instead of assuming a
 sinusoid.  Every case is at λ = 1 m; NEC-2 takes c = 299.8 m·MHz, so the
 frequency card says 299.8 MHz (at 299.7925 MHz NEC's wavelength would be
 1.000025 m; --self-check shows that moves the coupling by less than
-0.001 dB).  Each dipole is 0.5 λ long, wire radius 0.005 λ.
+0.001 dB).  Each dipole is 0.5 λ long, wire radius 0.005 λ: straight,
+Vees tilted 30° and 45°, straight over ground at 0.25 and 0.5 λ.  Beyond
+that range (family "outside"): straight dipoles 0.4 λ and 0.6 λ long, a
+Vee tilted 60°, straight dipoles over ground at 0.1 λ and 1.0 λ.
 
 Geometry of one dipole (centre C, tilt t, N segments, N odd): a feed wire
 of one segment of length Δ = L/N along x, centred on C, and two arms of
@@ -37,6 +40,12 @@ the conjugate of its own self impedance:
     coupling_dB = 10 log10(4 R11 R22 |Z21|^2 /
                            |(Z11 + Z11*)(Z22 + Z22*) - Z12 Z21|^2)
 
+N-ports (admittance_matrix, used by two_port and by the arrays of
+nec_arrays.py): N dipoles in one deck, one execution per dipole, each
+driving that dipole's feed with 1 V and shorting every other feed; NEC
+factors the matrix once and the feed currents of execution j are column j
+of the short-circuit admittance matrix Y.
+
 Note that NEC's Z11 and Z21 on their own depend on the delta-gap feed: the
 gap adds a shunt susceptance at each port that grows as the segments
 shorten, so R11 and Z21 move by tens of ohms between 41 and 201 segments.
@@ -44,7 +53,7 @@ The coupling hardly moves (for weak coupling it tends to
 |Y21|^2 / (4 G11 G22), which a shunt susceptance does not change).
 
 Output (in --out, default validation/results): one CSV per case family,
-nec_straight.csv, nec_vee.csv, nec_ground.csv, with the columns
+nec_straight.csv, nec_vee.csv, nec_ground.csv, nec_outside.csv, with the columns
 case, plane, tilt_deg, height_lambda (empty in free space),
 separation_lambda, nec_coupling_db, nec_z21_re, nec_z21_im, nec_r11,
 nec_x11, segments, kernel.  --convergence adds nec_convergence.csv (the
@@ -81,27 +90,45 @@ NEC = shutil.which("nec2c") or "/usr/bin/nec2c"
 PLANES = {"H": (90.0, 0.25, 3.0, 0.25), "E": (0.0, 0.75, 3.0, 0.25)}
 
 # Case families: family -> [(case name, tilt in degrees, height in λ or None)].
+# "outside" holds the cases beyond the resonant length, the tilts up to 45°
+# and the heights 0.25 and 0.5 λ of the others, where the page says how far
+# agreement goes.
 FAMILIES = {
     "straight": [("straight", 0.0, None)],
     "vee": [("vee30", 30.0, None), ("vee45", 45.0, None)],
     "ground": [("ground_h0.25", 0.0, 0.25), ("ground_h0.5", 0.0, 0.5)],
+    "outside": [("length0.4", 0.0, None), ("length0.6", 0.0, None), ("vee60", 60.0, None),
+                ("ground_h0.1", 0.0, 0.1), ("ground_h1", 0.0, 1.0)],
 }
+# Dipole lengths (λ) other than LENGTH.
+LENGTHS = {"length0.4": 0.4, "length0.6": 0.6}
+
+
+def length_of(case):
+    return LENGTHS.get(case, LENGTH)
 
 COLUMNS = ["case", "plane", "tilt_deg", "height_lambda", "separation_lambda", "nec_coupling_db",
            "nec_z21_re", "nec_z21_im", "nec_r11", "nec_x11", "segments", "kernel"]
 
 
-def separations(plane):
+def separations(plane, case=None):
+    """The separations (λ) of a case on a plane: the radial line of PLANES;
+    for the cases "outside", also 0.1 λ side by side and, collinear, the tips
+    0.1 λ apart, and 4 and 5 λ in both planes."""
     _, start, stop, step = PLANES[plane]
     n = int(round((stop - start) / step)) + 1
-    return [round(start + i * step, 10) for i in range(n)]
+    grid = [round(start + i * step, 10) for i in range(n)]
+    if case not in dict((c[0], c) for c in FAMILIES["outside"]):
+        return grid
+    closer = 0.1 if plane == "H" else round(length_of(case) + 0.1, 10)
+    return [closer] + grid + [4.0, 5.0]
 
 
 def _point(p):
     return " ".join(f"{v:.10f}" for v in p)
 
 
-def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS):
+def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS, length=LENGTH):
     """GW cards of one dipole; its feed is segment 1 of wire `tag`
     (segment (nseg + 1)/2 of it with one_wire, straight dipoles only)."""
     if nseg % 2 != 1:
@@ -109,12 +136,12 @@ def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS):
     cx, cy, cz = centre
     if one_wire:
         assert tilt_deg == 0.0
-        return [f"GW {tag} {nseg} {_point((cx - LENGTH / 2, cy, cz))} "
-                f"{_point((cx + LENGTH / 2, cy, cz))} {radius}"]
-    d = LENGTH / nseg
+        return [f"GW {tag} {nseg} {_point((cx - length / 2, cy, cz))} "
+                f"{_point((cx + length / 2, cy, cz))} {radius}"]
+    d = length / nseg
     m = (nseg - 1) // 2
     t = math.radians(tilt_deg)
-    arm = LENGTH / 2 - d / 2
+    arm = length / 2 - d / 2
     a0, b0 = (cx + d / 2, cy, cz), (cx - d / 2, cy, cz)
     a1 = (a0[0] + arm * math.cos(t), cy, cz - arm * math.sin(t))
     b1 = (b0[0] - arm * math.cos(t), cy, cz - arm * math.sin(t))
@@ -125,9 +152,12 @@ def dipole_wires(centre, tilt_deg, nseg, tag, one_wire=False, radius=RADIUS):
     return cards
 
 
-def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ):
+def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ, then=()):
     """A NEC deck: wires, optional perfect ground, voltage sources
-    [(tag, segment, volts)], one frequency, one execution."""
+    [(tag, segment, volts)], one frequency, one execution; and one more
+    execution for each source list in `then`, each replacing the sources of
+    the one before (NEC keeps the factored matrix, so N drives of one
+    geometry cost one solve)."""
     cards = ["CM two-port run for the validation of the coupling", "CE", *wires,
              f"GE {1 if ground else 0}"]
     if kernel == "EK":
@@ -135,14 +165,17 @@ def deck(wires, sources, ground, kernel="EK", f_mhz=F_MHZ):
     if ground:
         cards.append("GN 1")
     cards.append(f"FR 0 1 0 0 {f_mhz} 0")
-    for tag, seg, v in sources:
-        cards.append(f"EX 0 {tag} {seg} 0 {v.real:.10g} {v.imag:.10g}")
-    cards += ["XQ", "EN"]
+    for run in (sources, *then):
+        for tag, seg, v in run:
+            cards.append(f"EX 0 {tag} {seg} 0 {v.real:.10g} {v.imag:.10g}")
+        cards.append("XQ")
+    cards.append("EN")
     return "\n".join(cards) + "\n"
 
 
-def run_nec(text, workdir):
-    """Runs one deck; returns {tag: [segment currents of that wire, in order]}."""
+def run_nec_all(text, workdir):
+    """Runs one deck; returns, for each of its executions in order,
+    {tag: [segment currents of that wire, in order]}."""
     inp, out = os.path.join(workdir, "run.nec"), os.path.join(workdir, "run.out")
     with open(inp, "w") as fh:
         fh.write(text)
@@ -153,33 +186,57 @@ def run_nec(text, workdir):
     with open(out, errors="replace") as fh:
         lines = fh.read().splitlines()
     heads = [k for k, ln in enumerate(lines) if "CURRENTS AND LOCATION" in ln]
-    if proc.returncode != 0 or not heads:
-        raise RuntimeError(f"nec2c failed (status {proc.returncode}):\n{proc.stderr}\n"
+    if not heads or len(heads) != text.count("\nXQ\n"):
+        raise RuntimeError(f"nec2c gave {len(heads)} current tables for "
+                           f"{text.count(chr(10) + 'XQ' + chr(10))} executions:\n{proc.stderr}\n"
                            + "\n".join(lines[-30:]))
-    currents = {}
-    for ln in lines[heads[-1] + 5:]:
-        f = ln.split()
-        if len(f) < 10 or not f[0].isdigit():
-            break
-        currents.setdefault(int(f[1]), []).append(complex(float(f[6]), float(f[7])))
-    return currents
+    runs = []
+    for head in heads:
+        currents = {}
+        for ln in lines[head + 5:]:
+            f = ln.split()
+            if len(f) < 10 or not f[0].isdigit():
+                break
+            currents.setdefault(int(f[1]), []).append(complex(float(f[6]), float(f[7])))
+        runs.append(currents)
+    return runs
+
+
+def run_nec(text, workdir):
+    """Runs a deck of one execution; returns {tag: [segment currents]}."""
+    return run_nec_all(text, workdir)[-1]
+
+
+def tag_of(i):
+    """The tag of dipole i (from 0); a Vee's arms take the two tags after it."""
+    return 10 * (i + 1)
+
+
+def admittance_matrix(centres, tilt_deg, height, nseg, workdir, kernel="EK", one_wire=False,
+                      f_mhz=F_MHZ, radius=RADIUS, length=LENGTH):
+    """Short-circuit admittance matrix Y (S) of N identical dipoles centred
+    at `centres` [(x, y)] m (at height `height` over a perfect ground, or in
+    free space for None): one execution per dipole, a 1 V source on its feed
+    and every other feed shorted, the feed currents giving column j.  No
+    symmetry is assumed."""
+    z = height if height is not None else 0.0
+    wires = []
+    for i, (x, y) in enumerate(centres):
+        wires += dipole_wires((x, y, z), tilt_deg, nseg, tag_of(i), one_wire, radius, length)
+    feed = (nseg + 1) // 2 if one_wire else 1
+    drives = [[(tag_of(j), feed, 1.0 + 0j)] for j in range(len(centres))]
+    runs = run_nec_all(deck(wires, drives[0], height is not None, kernel, f_mhz, drives[1:]),
+                       workdir)
+    return np.array([[runs[j][tag_of(i)][feed - 1] for j in range(len(centres))]
+                     for i in range(len(centres))], dtype=complex)
 
 
 def two_port(sep, phi_deg, tilt_deg, height, nseg, workdir, kernel="EK", one_wire=False,
-             f_mhz=F_MHZ, radius=RADIUS):
+             f_mhz=F_MHZ, radius=RADIUS, length=LENGTH):
     """Z matrix (ohms) of the two dipoles from two NEC runs."""
-    z = height if height is not None else 0.0
-    c1 = (sep * math.cos(math.radians(phi_deg)), sep * math.sin(math.radians(phi_deg)), z)
-    c2 = (0.0, 0.0, z)
-    wires = dipole_wires(c1, tilt_deg, nseg, 10, one_wire, radius) + \
-        dipole_wires(c2, tilt_deg, nseg, 20, one_wire, radius)
-    feed = (nseg + 1) // 2 if one_wire else 1
-    cols = []
-    for tag in (10, 20):
-        cur = run_nec(deck(wires, [(tag, feed, 1.0 + 0j)], height is not None, kernel, f_mhz),
-                      workdir)
-        cols.append([cur[10][feed - 1], cur[20][feed - 1]])
-    Y = np.array(cols, dtype=complex).T   # column j = currents for drive j
+    c1 = (sep * math.cos(math.radians(phi_deg)), sep * math.sin(math.radians(phi_deg)))
+    Y = admittance_matrix([c1, (0.0, 0.0)], tilt_deg, height, nseg, workdir, kernel, one_wire,
+                          f_mhz, radius, length)
     return np.linalg.inv(Y)
 
 
@@ -192,12 +249,9 @@ def image_two_port(sep, phi_deg, height, nseg, workdir, kernel="EK"):
     wires = (dipole_wires((*c1, height), 0.0, nseg, 10) + dipole_wires((0, 0, height), 0.0, nseg, 20)
              + dipole_wires((*c1, -height), 0.0, nseg, 30)
              + dipole_wires((0, 0, -height), 0.0, nseg, 40))
-    cols = []
-    for tag, image in ((10, 30), (20, 40)):
-        cur = run_nec(deck(wires, [(tag, 1, 1.0 + 0j), (image, 1, -1.0 + 0j)], False, kernel),
-                      workdir)
-        cols.append([cur[10][0], cur[20][0]])
-    return np.linalg.inv(np.array(cols, dtype=complex).T)
+    drives = [[(tag, 1, 1.0 + 0j), (image, 1, -1.0 + 0j)] for tag, image in ((10, 30), (20, 40))]
+    runs = run_nec_all(deck(wires, drives[0], False, kernel, then=drives[1:]), workdir)
+    return np.linalg.inv(np.array([[cur[10][0], cur[20][0]] for cur in runs], dtype=complex).T)
 
 
 def broadside_directivity_dbi(nseg, workdir, radius=RADIUS, kernel="EK"):
@@ -227,8 +281,9 @@ def family_rows(family, nseg, workdir, kernel="EK"):
     for name, tilt, height in FAMILIES[family]:
         for plane in ("H", "E"):
             phi = PLANES[plane][0]
-            for sep in separations(plane):
-                Z = two_port(sep, phi, tilt, height, nseg, workdir, kernel)
+            for sep in separations(plane, name):
+                Z = two_port(sep, phi, tilt, height, nseg, workdir, kernel,
+                             length=length_of(name))
                 rows.append({
                     "case": name, "plane": plane, "tilt_deg": f"{tilt:g}",
                     "height_lambda": "" if height is None else f"{height:g}",

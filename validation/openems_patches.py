@@ -1,53 +1,70 @@
 #!/usr/bin/env python3
-"""Coupling of two rectangular microstrip patches from the FDTD solver openEMS.
+"""Coupling of two microstrip patches from the FDTD solver openEMS.
 
     /usr/bin/python3 validation/openems_patches.py [--out DIR] [--work DIR]
-                                                   [--threads 6] [--only NAME]
+                                                   [--threads 6] [--only NAME ...]
+                                                   [--plane E|H] [--separations S ...]
 
 Method
 ------
-Full-wave reference for the rectangular-patch program: openEMS (Debian
-`openems`, `python3-openems`), a finite-difference time-domain solver.
+Full-wave reference for the patch programs: openEMS (Debian `openems`,
+`python3-openems`), a finite-difference time-domain solver.
 
 Model, lengths in mm: an infinite ground plane (the PEC boundary at the
 bottom of the domain, z = 0), a substrate layer 0 < z < h that fills the
 whole domain laterally up to the absorbing boundaries, and zero-thickness
-PEC patches on top (z = h).  Each patch is W = 40 mm wide along y (the
-non-resonant dimension) and L long along x (the resonant dimension, so
-the E plane is the x axis).  L is set near a 3 GHz resonance for each
-substrate (see SUBSTRATES).  Each patch is fed by a 50 Ω lumped port
-from the ground to the patch, on the patch's centre line y = yc at
-x = xc + feed_offset (feed_offset > 0, towards +x, chosen for a resistance
-near 50 Ω at resonance; the same offset on both patches, which are
-identical and identically oriented).  All other sides of the domain are
-8-cell PML absorbers, a margin of 30 mm (about λ0/3) away from the
-patches (and above them).
+PEC patches on top (z = h).  The patches (ELEMENTS):
 
-Mesh: 1 mm or finer on and 3 mm around each patch, with the patch edges
-meshed by the thirds rule (edge 1/3 of a cell inside the metal);
-lines at the feed; graded (ratio 1.3) to at most λ/20 in the substrate
-(λ at 3 GHz in the substrate; λ0/20 in air) elsewhere; in z, 4 cells in
-the substrate and graded to λ0/20 above.  Excitation: a Gaussian pulse,
-centre 3 GHz, 20 dB half-bandwidth 1.5 GHz.  End criterion: energy down by
-60 dB (1e-6), with a cap of 400000 time steps.  The patches ring (Q about
-30) and the coupled port's signal decays far more slowly than the pulse:
-stopped at -40 dB its tail is still 15 % of its peak and the coupling at
-f_r comes out 0.43 dB low (air, E plane, 0.9 λ); at -50 dB 0.06 dB low;
---study shows what -70 dB still changes.
+  - rectangles (SUBSTRATES), W = 40 mm wide along y (the non-resonant
+    dimension) and L long along x (the resonant dimension, so the E plane
+    is the x axis), L set near a 3 GHz resonance for air and εr = 2.2;
+  - a square (SQUARES), 46.4 mm in air;
+  - a disc (DISCS) of radius 26.8 mm in air, a polygon of DISC_VERTICES
+    sides, near its TM11 resonance at 3 GHz.
+
+Each patch is fed by a 50 Ω lumped port from the ground to the patch, on
+the patch's centre line y = yc at x = xc + feed_offset (feed_offset > 0,
+towards +x, chosen for a resistance near 50 Ω at resonance; the same
+offset on both patches, which are identical and identically oriented; on
+the square and the disc the feed on y = yc leaves the mode turned a
+quarter turn unexcited).  All other sides of the domain are 8-cell PML
+absorbers, a margin of 30 mm (about λ0/3) away from the patches (and above
+them).
+
+Mesh, the same for every table: 1 mm or finer on and 3 mm around each
+patch (across the disc's bounding square), with the edges of the
+rectangles and the square meshed by the thirds rule (edge 1/3 of a cell
+inside the metal); lines at the feed; graded (ratio 1.3) to at most λ/20
+in the substrate (λ at 3 GHz in the substrate; λ0/20 in air) elsewhere; in
+z, 4 cells in the substrate and graded to λ0/20 above.  Excitation: a
+Gaussian pulse, centre 3 GHz, 20 dB half-bandwidth 1.5 GHz.  End
+criterion, for every table: energy down by 60 dB (1e-6), with a cap of
+400000 time steps.  The patches ring (Q about 30) and the coupled port's
+signal decays far more slowly than the pulse: stopped at -40 dB its tail is
+still 15 % of its peak and the coupling at f_r comes out 0.43 dB low (air,
+E plane, 0.9 λ); at -50 dB 0.06 dB low; --study shows what -70 dB still
+changes.
 
 Runs:
-  1. one patch alone per substrate: Z_in = U/I of the port over 2 to 4 GHz
-     (1 MHz steps, refined around the peak); the resonance f_r is the
-     frequency where Re Z_in is largest (Im Z_in's zero crossing is also
-     written, for a look; the feed's inductance moves it up a little).
+  1. one patch alone: Z_in = U/I of the port over 2 to 4 GHz (1 MHz steps,
+     refined around the peak); the resonance f_r is the frequency where
+     Re Z_in is largest (Im Z_in's zero crossing is also written, for a
+     look; the feed's inductance moves it up a little).  A patch already
+     in the single table at --out keeps the f_r it has there, so that rows
+     added later share the λ_r of the rows before them (the solver checks
+     its end criterion at times of the clock, so a rerun stops some hundred
+     steps earlier or later and may move f_r by 0.1 MHz).
   2. two patches, E plane (patch 2 displaced along x) and H plane (along
-     y), centre separations of 0.6, 0.9, 1.2 and 1.5 λ_r (λ_r = c/f_r in
-     free space, rounded to 0.1 mm).  Port 1 is excited, port 2 is
+     y), at the centre separations of PAIRS (λ_r = c/f_r in free space,
+     rounded to 0.1 mm): the rectangles 0.6, 0.9, 1.2 and 1.5 λ_r in both
+     planes and 2 and 3 λ_r in the E plane, the square 0.6, 0.9 and 1.2
+     λ_r, the disc 0.6 and 0.9 λ_r.  Port 1 is excited, port 2 is
      terminated in its 50 Ω.  The two patches are identical, so S22 = S11
      and S12 = S21 are used (exact by the mirror symmetry of the H plane
      pair and by reciprocity; for the E plane the feeds are not mirror
      images, and --check-symmetry runs the second excitation of the
-     closest E-plane pair to show how well S22 = S11 holds).
+     closest E-plane pair of each rectangle to show how well S22 = S11
+     holds).
 
 At f_r:  |S21| in dB, and from Y = Y0 (I - S)(I + S)^-1 (Y0 = 1/50 S)
 the coupling with each port terminated in the conjugate of its own self
@@ -56,13 +73,17 @@ admittance, the figure the programs list:
     coupling_dB = 10 log10(4 G11 G22 |Y21|^2 /
                            |(Y11 + Y11*)(Y22 + Y22*) - Y12 Y21|^2),  G = Re Y.
 
-Output: validation/openems_patches.csv (or --out DIR), one row per
-two-patch run: substrate, eps_r, thickness_mm, width_mm, length_mm,
-feed_offset_mm, f_r_ghz, plane, separation_mm, separation_lambda, s11_db,
-s21_db, coupling_db, y11_re, y11_im, y21_re, y21_im (siemens, at the
-feeds), cells, timesteps (FDTD steps to the end criterion), end_db (energy
-at the end, dB), seconds.  The single-patch results go to
-openems_single.csv.
+Output (in --out, default validation/): openems_patches.csv (the
+rectangles), openems_square.csv and openems_disc.csv, one row per
+two-patch run: substrate, eps_r, thickness_mm, width_mm and length_mm (a
+disc: radius_mm), feed_offset_mm, f_r_ghz, plane, separation_mm,
+separation_lambda, s11_db, s21_db, coupling_db, y11_re, y11_im, y21_re,
+y21_im (siemens, at the feeds), cells, timesteps (FDTD steps to the end
+criterion), end_db (energy at the end, dB), seconds.  The single-patch
+results go to openems_single.csv (openems_disc_single.csv for the disc).
+Each table is written by merging: the rows of the runs made replace those
+of the same patch, plane and separation, and the others stay, so that
+--only, --plane and --separations add a few runs to a table.
 
 --study runs the air patch and its E-plane pair at 0.9 λ again with a
 finer mesh (0.7 mm, 6 cells across the substrate), with a 45 mm margin,
@@ -72,8 +93,10 @@ Every run writes only into its own folder under --work (default
 /tmp/mc-validation-openems); the results of a finished run are kept there
 (result.json) and reused, so an interrupted sweep goes on where it
 stopped (--fresh starts again).  Uses at most --threads threads (6).
-About 1 to 4 min per run on 6 threads of a shared machine, 20 runs
-(28 with --check-symmetry and --study): one to one and a half hours.
+About 1 to 4 min per run on 6 threads of a shared machine: the 20 runs
+of the rectangles at 0.6 to 1.5 λ (28 with --check-symmetry and --study)
+an hour to an hour and a half; the square, the disc and the far E plane
+another 19 runs, about an hour on two processes of 3 threads each.
 
 Needs: openems, python3-openems, python3-numpy (Debian).  This openEMS
 build's Python code still uses np.float, which numpy 1.24 removed, so
@@ -109,14 +132,40 @@ RATIO = 1.3                  # grading of the mesh
 SUB_CELLS = 4                # cells across the substrate
 SEPARATIONS = (0.6, 0.9, 1.2, 1.5)  # in λ_r
 
-# Patches near a 3 GHz resonance.  L from the usual fringing-field estimate
-# (effective permittivity and edge extension for W = 40 mm, h = 1.5 mm);
-# the resonance used is the solver's own (run 1).  feed_offset (from the
-# patch centre along +x) gives a resistance near 50 Ω at resonance.
+# Patches near a 3 GHz resonance.  Rectangles and the square: L from the
+# usual fringing-field estimate (effective permittivity and edge extension
+# for the width W, h = 1.5 mm); the disc: the radius of the TM11 mode, its
+# effective radius 1.8412 c / (2 pi f) less the fringing extension.  The
+# resonance used is the solver's own (run 1).  feed_offset (from the patch
+# centre along +x) gives a resistance near 50 Ω at resonance.
 SUBSTRATES = {
     "air": dict(eps_r=1.0, h=1.5, W=40.0, L=46.4, feed_offset=6.0),
     "eps2.2": dict(eps_r=2.2, h=1.5, W=40.0, L=31.9, feed_offset=5.2),
 }
+SQUARES = {
+    "square-air": dict(eps_r=1.0, h=1.5, W=46.4, L=46.4, feed_offset=6.6),
+}
+DISCS = {
+    "disc-air": dict(eps_r=1.0, h=1.5, radius=26.8, feed_offset=8.0, shape="disc"),
+}
+ELEMENTS = {**SUBSTRATES, **SQUARES, **DISCS}
+# The table each element's pairs go to, and its separations (λ_r) per plane.
+TABLES = {"air": "openems_patches", "eps2.2": "openems_patches",
+          "square-air": "openems_square", "disc-air": "openems_disc"}
+PAIRS = {
+    "air": {"E": SEPARATIONS + (2.0, 3.0), "H": SEPARATIONS},
+    "eps2.2": {"E": SEPARATIONS + (2.0, 3.0), "H": SEPARATIONS},
+    "square-air": {"E": (0.6, 0.9, 1.2), "H": (0.6, 0.9, 1.2)},
+    "disc-air": {"E": (0.6, 0.9), "H": (0.6, 0.9)},
+}
+DISC_VERTICES = 180  # the disc's outline, a polygon
+
+
+def half_sizes(sub):
+    """Half the patch's extent along x and along y (mm)."""
+    if sub.get("shape") == "disc":
+        return sub["radius"], sub["radius"]
+    return sub["L"] / 2, sub["W"] / 2
 
 
 def _uniform(a, b, res):
@@ -143,7 +192,8 @@ def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub
           end=END_CRITERION):
     """Sets up one openEMS run.  patches: [(xc, yc)], one port per patch,
     port `excite` (1-based) excited.  Returns (FDTD, CSX, ports, cells)."""
-    eps, h, W, L, off = sub["eps_r"], sub["h"], sub["W"], sub["L"], sub["feed_offset"]
+    eps, h, off = sub["eps_r"], sub["h"], sub["feed_offset"]
+    hx, hy = half_sizes(sub)
     lam0 = C0 / (F0 / 1e9)
     max_xy = lam0 / math.sqrt(eps) / 20.0
     max_z = lam0 / 20.0
@@ -158,14 +208,14 @@ def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub
 
     xs = [p[0] for p in patches]
     ys = [p[1] for p in patches]
-    x0, x1 = min(xs) - L / 2 - margin, max(xs) + L / 2 + margin
-    y0, y1 = min(ys) - W / 2 - margin, max(ys) + W / 2 + margin
+    x0, x1 = min(xs) - hx - margin, max(xs) + hx + margin
+    y0, y1 = min(ys) - hy - margin, max(ys) + hy + margin
     z1 = h + margin
 
     xl, yl = [x0, x1], [y0, y1]
     for xc, yc in patches:
-        xl += patch_lines(xc - L / 2, xc + L / 2, feed=xc + off, res=fine)
-        yl += patch_lines(yc - W / 2, yc + W / 2, feed=yc, res=fine)
+        xl += patch_lines(xc - hx, xc + hx, feed=xc + off, res=fine)
+        yl += patch_lines(yc - hy, yc + hy, feed=yc, res=fine)
     zl = list(np.linspace(0.0, h, sub_cells + 1)) + [z1]
     grid.SetLines("x", sorted(set(round(v, 6) for v in xl)))
     grid.SetLines("y", sorted(set(round(v, 6) for v in yl)))
@@ -190,7 +240,12 @@ def build(sim_path, sub, patches, excite, threads, fine=FINE, margin=MARGIN, sub
     fx = np.array(grid.GetLines("x"))
     fy = np.array(grid.GetLines("y"))
     for n, (xc, yc) in enumerate(patches, start=1):
-        metal.AddBox([xc - L / 2, yc - W / 2, h], [xc + L / 2, yc + W / 2, h], priority=10)
+        if sub.get("shape") == "disc":
+            t = np.linspace(0.0, 2 * np.pi, DISC_VERTICES, endpoint=False)
+            outline = np.array([xc + hx * np.cos(t), yc + hx * np.sin(t)])
+            metal.AddPolygon(outline, "z", h, priority=10)
+        else:
+            metal.AddBox([xc - hx, yc - hy, h], [xc + hx, yc + hy, h], priority=10)
         xf = float(fx[np.argmin(abs(fx - (xc + off)))])
         yf = float(fy[np.argmin(abs(fy - yc))])
         assert abs(xf - (xc + off)) < 1e-6 and abs(yf - yc) < 1e-6, "feed not on a mesh line"
@@ -339,6 +394,36 @@ PAIR_COLUMNS = ["substrate", "eps_r", "thickness_mm", "width_mm", "length_mm", "
                 "f_r_ghz", "plane", "separation_mm", "separation_lambda", "s11_db", "s21_db",
                 "coupling_db", "y11_re", "y11_im", "y21_re", "y21_im", "cells", "timesteps",
                 "end_db", "seconds"]
+# A disc has a radius instead of a length and a width.
+DISC_SINGLE_COLUMNS = [c if c != "width_mm" else "radius_mm" for c in SINGLE_COLUMNS
+                       if c != "length_mm"]
+DISC_PAIR_COLUMNS = [c if c != "width_mm" else "radius_mm" for c in PAIR_COLUMNS
+                     if c != "length_mm"]
+
+
+def size_columns(sub):
+    if sub.get("shape") == "disc":
+        return {"radius_mm": sub["radius"]}
+    return {"width_mm": sub["W"], "length_mm": sub["L"]}
+
+
+def merge_rows(path, rows, cols, key):
+    """Writes rows into the table at path, replacing the rows of the same
+    key and keeping the others, so that a run of a few cases leaves the
+    rest of the table as it was.  Rows stay in the order of the table,
+    new ones after them."""
+    old = []
+    if os.path.exists(path):
+        with open(path, newline="") as fh:
+            old = list(csv.DictReader(fh))
+    new = {key(r): r for r in rows}
+    out = [new.pop(key(r), r) for r in old]
+    out += list(new.values())
+    with open(path, "w", newline="") as fh:
+        w = csv.DictWriter(fh, fieldnames=cols, extrasaction="ignore")
+        w.writeheader()
+        w.writerows(out)
+    print(f"wrote {path}")
 
 
 def study(args):
@@ -377,7 +462,11 @@ def main(argv=None):
     ap.add_argument("--out", default=here)
     ap.add_argument("--work", default="/tmp/mc-validation-openems")
     ap.add_argument("--threads", type=int, default=6)
-    ap.add_argument("--only", choices=list(SUBSTRATES), default=None)
+    ap.add_argument("--only", choices=list(ELEMENTS), nargs="+", default=None,
+                    help="these patches only (all by default)")
+    ap.add_argument("--plane", choices=("E", "H"), default=None, help="this plane only")
+    ap.add_argument("--separations", type=float, nargs="+", default=None,
+                    help="these separations (λ_r) only, of those in PAIRS")
     ap.add_argument("--single-only", action="store_true", help="only the resonance runs")
     ap.add_argument("--check-symmetry", action="store_true")
     ap.add_argument("--fresh", action="store_true", help="ignore the results of earlier runs")
@@ -387,28 +476,49 @@ def main(argv=None):
     if not args.work.startswith("/tmp/"):
         ap.error("--work must be a folder under /tmp")
     os.makedirs(args.work, exist_ok=True)
+    os.makedirs(args.out, exist_ok=True)
 
-    singles, pairs = [], []
-    for sname, sub in SUBSTRATES.items():
-        if args.only and sname != args.only:
+    # A patch already in the single tables keeps the resonance it has there,
+    # so that rows added later share the λ_r of the rows before them (the
+    # solver checks its end criterion at times of the clock, so a rerun
+    # stops a few hundred steps earlier or later and can move f_r by 0.1 MHz).
+    known = {}
+    for name in ("openems_single.csv", "openems_disc_single.csv"):
+        path = os.path.join(args.out, name)
+        if os.path.exists(path):
+            with open(path, newline="") as fh:
+                known.update({r["substrate"]: float(r["f_r_ghz"]) * 1e9 for r in csv.DictReader(fh)})
+
+    singles, pairs = [], {}
+    for sname, sub in ELEMENTS.items():
+        if args.only and sname not in args.only:
             continue
         res = run(f"{sname}-single", sub, [(0.0, 0.0)], 1, args.work, args.threads, args.fresh)
         fr, zr, fx = resonance(res)
+        if sname in known and abs(known[sname] - fr) > 0.5e6:
+            print(f"{sname}: f_r of this run {fr / 1e9:.4f} GHz is off the table's "
+                  f"{known[sname] / 1e9:.4f} GHz by more than the solver's spread", flush=True)
+        fr = known.get(sname, fr)
         lam = C0 / (fr / 1e9)
         base = {"substrate": sname, "eps_r": sub["eps_r"], "thickness_mm": sub["h"],
-                "width_mm": sub["W"], "length_mm": sub["L"], "feed_offset_mm": sub["feed_offset"],
+                **size_columns(sub), "feed_offset_mm": sub["feed_offset"],
                 "f_r_ghz": f"{fr / 1e9:.4f}"}
-        singles.append({**base, "zin_re_at_f_r": f"{zr.real:.2f}", "zin_im_at_f_r": f"{zr.imag:.2f}",
-                        "im_zin_zero_ghz": f"{fx / 1e9:.4f}", "cells": res["cells"],
-                        "timesteps": res["timesteps"], "end_db": res["end_db"],
-                        "seconds": f'{res["seconds"]:.0f}'})
+        if sname not in known:  # a patch in the table keeps its row there
+            singles.append({**base, "zin_re_at_f_r": f"{zr.real:.2f}",
+                            "zin_im_at_f_r": f"{zr.imag:.2f}", "im_zin_zero_ghz": f"{fx / 1e9:.4f}",
+                            "cells": res["cells"], "timesteps": res["timesteps"],
+                            "end_db": res["end_db"], "seconds": f'{res["seconds"]:.0f}'})
         print(f"{sname}: f_r = {fr / 1e9:.4f} GHz (Re Z_in peak), Z_in = {zr:.1f} ohm, "
               f"Im Z_in = 0 at {fx / 1e9:.4f} GHz, λ_r = {lam:.2f} mm, "
               f"{res['cells']} cells, {res['seconds']:.0f} s", flush=True)
         if args.single_only:
             continue
         for plane in ("E", "H"):
-            for k in SEPARATIONS:
+            if args.plane and plane != args.plane:
+                continue
+            for k in PAIRS[sname][plane]:
+                if args.separations and not any(abs(k - s) < 1e-9 for s in args.separations):
+                    continue
                 d = round(k * lam, 1)
                 p2 = (d, 0.0) if plane == "E" else (0.0, d)
                 res2 = run(f"{sname}-{plane}-{d:g}", sub, [(0.0, 0.0), p2], 1, args.work,
@@ -417,19 +527,21 @@ def main(argv=None):
                 S = np.array([[s11, s21], [s21, s11]])  # identical patches: S22 = S11, S12 = S21
                 Y = twoport.y_from_s(S, Z0)
                 cdb = twoport.coupling_db_from_y(Y)
-                pairs.append({**base, "plane": plane, "separation_mm": f"{d:g}",
-                              "separation_lambda": f"{d / lam:.4f}",
-                              "s11_db": f"{20 * math.log10(abs(s11)):.3f}",
-                              "s21_db": f"{20 * math.log10(abs(s21)):.3f}",
-                              "coupling_db": f"{cdb:.3f}",
-                              "y11_re": f"{Y[0, 0].real:.6e}", "y11_im": f"{Y[0, 0].imag:.6e}",
-                              "y21_re": f"{Y[1, 0].real:.6e}", "y21_im": f"{Y[1, 0].imag:.6e}",
-                              "cells": res2["cells"], "timesteps": res2["timesteps"],
-                              "end_db": res2["end_db"], "seconds": f'{res2["seconds"]:.0f}'})
+                pairs.setdefault(TABLES[sname], []).append(
+                    {**base, "plane": plane, "separation_mm": f"{d:g}",
+                     "separation_lambda": f"{d / lam:.4f}",
+                     "s11_db": f"{20 * math.log10(abs(s11)):.3f}",
+                     "s21_db": f"{20 * math.log10(abs(s21)):.3f}",
+                     "coupling_db": f"{cdb:.3f}",
+                     "y11_re": f"{Y[0, 0].real:.6e}", "y11_im": f"{Y[0, 0].imag:.6e}",
+                     "y21_re": f"{Y[1, 0].real:.6e}", "y21_im": f"{Y[1, 0].imag:.6e}",
+                     "cells": res2["cells"], "timesteps": res2["timesteps"],
+                     "end_db": res2["end_db"], "seconds": f'{res2["seconds"]:.0f}'})
                 print(f"  {plane} {d:g} mm ({d / lam:.3f} λ): |S21| {20 * math.log10(abs(s21)):.2f} dB,"
                       f" coupling {cdb:.2f} dB, |S11| {20 * math.log10(abs(s11)):.2f} dB, "
-                      f"{res2['cells']} cells, {res2['seconds']:.0f} s", flush=True)
-            if args.check_symmetry and plane == "E":
+                      f"{res2['cells']} cells, {res2['timesteps']} steps, end {res2['end_db']} dB, "
+                      f"{res2['seconds']:.0f} s", flush=True)
+            if args.check_symmetry and plane == "E" and sname in SUBSTRATES:
                 d = round(SEPARATIONS[0] * lam, 1)
                 r2 = run(f"{sname}-E-{d:g}-port2", sub, [(0.0, 0.0), (d, 0.0)], 2, args.work,
                          args.threads, args.fresh)
@@ -451,18 +563,23 @@ def main(argv=None):
     if args.study:
         study(args)
 
-    def write(path, rows, cols):
-        if not rows:
-            return
-        with open(path, "w", newline="") as fh:
-            w = csv.DictWriter(fh, fieldnames=cols)
-            w.writeheader()
-            w.writerows(rows)
-        print(f"wrote {path}")
+    def by_name(r):
+        return r["substrate"]
 
-    tag = f"_{args.only}" if args.only else ""
-    write(os.path.join(args.out, f"openems_single{tag}.csv"), singles, SINGLE_COLUMNS)
-    write(os.path.join(args.out, f"openems_patches{tag}.csv"), pairs, PAIR_COLUMNS)
+    def by_case(r):
+        return (r["substrate"], r["plane"], r["separation_mm"])
+
+    rect_singles = [r for r in singles if "radius_mm" not in r]
+    disc_singles = [r for r in singles if "radius_mm" in r]
+    if rect_singles:
+        merge_rows(os.path.join(args.out, "openems_single.csv"), rect_singles, SINGLE_COLUMNS,
+                   by_name)
+    if disc_singles:
+        merge_rows(os.path.join(args.out, "openems_disc_single.csv"), disc_singles,
+                   DISC_SINGLE_COLUMNS, by_name)
+    for table, rows in pairs.items():
+        cols = DISC_PAIR_COLUMNS if table == "openems_disc" else PAIR_COLUMNS
+        merge_rows(os.path.join(args.out, f"{table}.csv"), rows, cols, by_case)
     return 0
 
 

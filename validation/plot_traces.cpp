@@ -14,10 +14,12 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/rcplt.h"
@@ -90,9 +92,11 @@ int main(int argc, char** argv) {
     plot::start_program_state();
     const std::vector<Trace> traces = read_traces(files[0]);
     io::open_input(io::PARAMETER_FILE, files[1]);
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+    io::INPUTL.LUIN = io::PARAMETER_FILE;
+    // One dialogue for every trace: the later ones go onto the same page.
+    const auto dialogue = std::make_unique<plot::PlotDialogue>();
     for (const Trace& t : traces) {
-      plot::RCPLT(t.x.data(), t.y.data(), static_cast<int>(t.x.size()), plot::INPUTL.LUIN);
+      plot::RCPLT(*dialogue, t.x.data(), t.y.data(), static_cast<int>(t.x.size()), io::INPUTL.LUIN);
     }
     plot::svg_end_page();
   });

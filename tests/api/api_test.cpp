@@ -16,13 +16,11 @@
 #include "api/coupling.h"
 #include "api/engine.h"
 #include "io/io.h"
-#include "mccirc/element.h"
-#include "mcrect/element.h"
-#include "mcsqr/element.h"
 #include "mcvee/current_file.h"
-#include "mcvee/sweep.h"
 #include "patchprog/driver.h"
+#include "patchprog/elements.h"
 #include "tests/support/e2e.h"
+#include "vee/sweep.h"
 
 namespace {
 
@@ -37,7 +35,7 @@ std::uint64_t bits(complex z) { return std::bit_cast<std::uint64_t>(z); }
 
 struct PatchCase {
   const char* name;
-  const patchprog::Element& (*element)();
+  const char* program;
   float size[2];  // as entered
   float factor;   // centimetres per unit
   float f;
@@ -51,20 +49,9 @@ struct PatchCase {
 void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
 
 const PatchCase PATCH_CASES[] = {
-    {"rect in inches",
-     mcrect::element,
-     {1.2f, 1.6f},
-     2.54f,
-     4.8f,
-     30.0f,
-     -1.0f,
-     9,
-     0.5f,
-     0.7f,
-     1,
-     9},
+    {"rect in inches", "mcrect", {1.2f, 1.6f}, 2.54f, 4.8f, 30.0f, -1.0f, 9, 0.5f, 0.7f, 1, 9},
     {"rect in wavelengths",
-     mcrect::element,
+     "mcrect",
      {3.06f, 4.0f},
      1.0f,
      4.8f,
@@ -76,7 +63,7 @@ const PatchCase PATCH_CASES[] = {
      2,
      12},
     {"square in millimetres",
-     mcsqr::element,
+     "mcsqr",
      {40.0f, 0.0f},
      0.1f,
      2.45f,
@@ -87,20 +74,9 @@ const PatchCase PATCH_CASES[] = {
      0.25f,
      2,
      10},
-    {"square in metres",
-     mcsqr::element,
-     {0.031f, 0.0f},
-     100.0f,
-     2.45f,
-     0.0f,
-     0.5f,
-     6,
-     0.02f,
-     0.03f,
-     1,
-     8},
+    {"square in metres", "mcsqr", {0.031f, 0.0f}, 100.0f, 2.45f, 0.0f, 0.5f, 6, 0.02f, 0.03f, 1, 8},
     {"disc, mode 3 in centimetres",
-     mccirc::element,
+     "mccirc",
      {2.42f, 0.0f},
      1.0f,
      2.45f,
@@ -112,7 +88,7 @@ const PatchCase PATCH_CASES[] = {
      3,
      7},
     {"disc in inches down the line",
-     mccirc::element,
+     "mccirc",
      {1.0f, 0.0f},
      2.54f,
      2.45f,
@@ -129,7 +105,7 @@ class PatchPaths : public ::testing::TestWithParam<PatchCase> {};
 
 TEST_P(PatchPaths, TheApiInMetresGivesTheProgramsRows) {
   const PatchCase& c = GetParam();
-  const patchprog::Element& e = c.element();
+  const patchprog::Element& e = patchprog::element(c.program);
   patchprog::SweepSetup s;
   for (int n = 0; n < e.size_count; ++n) s.cm[n] = c.size[n] * c.factor;
   s.f = c.f;
@@ -155,10 +131,10 @@ TEST_P(PatchPaths, TheApiInMetresGivesTheProgramsRows) {
   const mc::PatchLine line{c.phi, c.p, c.Nint};
   mc::PatchSweep api;
   float G = 0.0f;
-  if (&e == &mcrect::element()) {
+  if (&e == &patchprog::element("mcrect")) {
     api = mc::rect(size_m[0], size_m[1], c.f, line, d, 2);
     G = mc::rect_self_conductance(size_m[0], size_m[1], c.f);
-  } else if (&e == &mcsqr::element()) {
+  } else if (&e == &patchprog::element("mcsqr")) {
     api = mc::square(size_m[0], c.f, line, d, 2);
     G = mc::square_self_conductance(size_m[0], c.f);
   } else {

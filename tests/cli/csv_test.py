@@ -13,10 +13,11 @@ from support import f32, fixed, sci
 
 MCVEE_COLUMNS = ["program", "sweep", "angle_deg", "points", "separation", "separation_unit",
                  "separation_m", "coupling_db", "re_z21_r11", "im_z21_r11", "re_zin_ohm",
-                 "im_zin_ohm", "note"]
+                 "im_zin_ohm", "note", "frequency_ghz", "re_z11_ohm", "im_z11_ohm", "re_z22_ohm",
+                 "im_z22_ohm"]
 PATCH_COLUMNS = ["program", "sweep", "angle_deg", "polarization", "points", "separation",
                  "separation_unit", "separation_m", "coupling_db", "re_y21_y11", "im_y21_y11",
-                 "note"]
+                 "note", "frequency_ghz", "g_s"]
 MCVEE_HEADING = "   Radius   Coupling dB   Mutual Impedance" + " " * 9 + "Input Impedance"
 PATCH_HEADING = "   Radius   Coupling dB    Normalized admittance"
 TOUCH = "no result: the elements touch or overlap"
@@ -97,14 +98,16 @@ class CsvFile(unittest.TestCase):
         of the same row to single precision, by the two-port with conjugate
         (dipoles) or equal (patches) terminations on both sides:
         10 log10(4 |u|^2 / |4 - u^2|^2). Four or five digits would miss by
-        1e-4 dB and more."""
+        1e-4 dB and more. (A patch row with a polarization other than 0 is
+        the two-port of both modes through the polarization networks, whose
+        Y11 is not G, so only its digits are checked.)"""
         for row in rows:
             for name in names:
                 if row[name] != "":
                     mantissa = row[name].lstrip("-").split("e")[0]
                     self.assertRegex(mantissa, r"^[0-9]+(\.[0-9]+)?$", (name, row[name]))
                     self.assertLessEqual(len(mantissa.replace(".", "").lstrip("0")), 9, row[name])
-            if row["note"]:
+            if row["note"] or float(row.get("polarization", "0")) != 0:
                 continue
             u = complex(f32(float(row[value_names[0]])), f32(float(row[value_names[1]])))
             coupling = 10 * math.log10(4 * abs(u) ** 2 / abs(4 - u * u) ** 2)

@@ -20,13 +20,15 @@
 
 namespace {
 
+constexpr cli::CsvColumn COLUMNS[] = {{"a", cli::CsvField::VALUE, 0},
+                                      {"b", cli::CsvField::VALUE, 1}};
+
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override { io::set_console(&console_); }
   void TearDown() override {
     io::reset();
     plot::reset_device_for_tests();
-    cli::reset_csv_for_tests();
     cli::set_options({});
   }
   int run(std::vector<std::string> args, const std::function<void(core::Scheduler&)>& main) {
@@ -35,7 +37,7 @@ class Frame : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return cli::run(static_cast<int>(args.size()), argv.data(),
-                    {"prog", "A program of the suite", {}, {"a", "b"}, main});
+                    {"prog", "A program of the suite", {}, COLUMNS, main});
   }
   std::ostringstream console_;
 };
@@ -46,9 +48,9 @@ TEST_F(Frame, SweepThreadsFromTheCommandLine) {
     int threads;
   };
   const Case cases[] = {
-      {{}, core::available_cpus()},
-      {{"--threads", "1"}, 1},
-      {{"--threads=3"}, 3},
+      {{}, core::available_cpus()}, {{"--threads", "1"}, 1},
+      {{"--threads=3"}, 3},         {{"--threads", "0"}, core::available_cpus()},
+      {{"--threads", "2.0"}, 2},
   };
   for (const Case& c : cases) {
     int seen = 0;
@@ -61,8 +63,11 @@ TEST_F(Frame, SweepThreadsFromTheCommandLine) {
 }
 
 TEST_F(Frame, HelpVersionAndErrorsNeverStartTheProgram) {
-  const std::pair<std::vector<std::string>, int> cases[] = {
-      {{"--help"}, 0}, {{"--version"}, 0}, {{"--no-such-option"}, 2}, {{"--threads", "-1"}, 2}};
+  const std::pair<std::vector<std::string>, int> cases[] = {{{"--help"}, 0},
+                                                            {{"--version"}, 0},
+                                                            {{"--no-such-option"}, 2},
+                                                            {{"--threads", "-1"}, 2},
+                                                            {{"--threads", "abc"}, 2}};
   for (const auto& [args, status] : cases) {
     bool started = false;
     testing::internal::CaptureStdout();

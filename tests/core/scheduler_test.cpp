@@ -161,6 +161,79 @@ TEST(Scheduler, AFailureInTheHandBackEndsTheJob) {
   EXPECT_LT(started.load(), 500);
 }
 
+// A cancel check that never stops the job changes nothing, however often
+// it runs and however long it takes: every item is handed back, in order,
+// on the calling thread, which alone is asked.
+TEST(SchedulerCancel, ACheckThatNeverStopsChangesNothing) {
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    core::Scheduler s(threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> asked{0}, asked_elsewhere{0};
+    s.set_cancel([&] {
+      ++asked;
+      if (std::this_thread::get_id() != caller) ++asked_elsewhere;
+      // Slow enough for items to finish while it runs.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      return false;
+    });
+    constexpr int COUNT = 600;
+    std::vector<double> out(COUNT, -1.0);
+    std::vector<int> handed;
+    s.run(
+        COUNT, [&](int i) { out[i] = item(i); }, [&](int i) { handed.push_back(i); });
+    ASSERT_EQ(handed.size(), static_cast<std::size_t>(COUNT));
+    for (int i = 0; i < COUNT; ++i) ASSERT_EQ(handed[i], i);
+    for (int i = 0; i < COUNT; ++i) ASSERT_EQ(out[i], item(i));
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_EQ(asked_elsewhere.load(), 0);
+  }
+}
+
+// Once the check says stop (or throws), nothing more is handed out or handed
+// back, what is running finishes, and run throws: Cancelled, or the check's
+// own exception. The scheduler serves the next job.
+TEST(SchedulerCancel, ACheckThatStopsEndsTheJob) {
+  for (bool throws : {false, true}) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(threads) + (throws ? " threads, throwing" : " threads"));
+      core::Scheduler s(threads);
+      std::atomic<int> started{0}, in_flight{0};
+      int handed = 0, handed_when_stopped = -1;
+      s.set_cancel([&] {
+        if (handed < 20) return false;
+        handed_when_stopped = handed;
+        if (throws) throw std::runtime_error("stop");
+        return true;
+      });
+      const auto job = [&] {
+        s.run(
+            2000,
+            [&](int) {
+              ++started;
+              ++in_flight;
+              std::this_thread::sleep_for(std::chrono::microseconds(100));
+              --in_flight;
+            },
+            [&](int) { ++handed; });
+      };
+      if (throws) {
+        EXPECT_THROW(job(), std::runtime_error);
+      } else {
+        EXPECT_THROW(job(), core::Cancelled);
+      }
+      EXPECT_EQ(handed_when_stopped, handed) << "handed back after the stop";
+      EXPECT_EQ(in_flight.load(), 0);
+      EXPECT_LT(started.load(), 2000);
+      s.set_cancel({});
+      int sum = 0;
+      s.run(
+          10, [](int) {}, [&](int i) { sum += i; });
+      EXPECT_EQ(sum, 45);
+    }
+  }
+}
+
 TEST(Scheduler, AWorkerThatCannotStartLeavesTheOthersTheWork) {
   int attempts = 0;
   core::ThreadStarter starter = [&](std::function<void()> loop) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "field/green.h"
+#include "tests/support/isa.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ using field::CVec;
 using field::Isa;
 using field::RVec;
 using cd = std::complex<double>;
-
-std::vector<Isa> vector_isas() {
-  std::vector<Isa> isas;
-  for (Isa isa : field::ALL_ISAS) {
-    if (isa != Isa::SCALAR && field::isa_available(isa)) isas.push_back(isa);
-  }
-  return isas;
-}
 
 void expect_same_bits(const CVec& want, const CVec& got, const std::string& where) {
   for (int c = 0; c < 3; ++c) {
@@ -164,19 +157,21 @@ TEST(FieldKernel, OnTheAxisTheProductHasTheClosedForm) {
   }
 }
 
-TEST(FieldKernel, EveryInstructionSetGivesTheScalarBitsPairByPair) {
+// Each vector width against the scalar template, one instance per set.
+class KernelWidth : public testsupport::IsaTest<> {};
+
+TEST_P(KernelWidth, GivesTheScalarBitsPairByPair) {
+  const Isa isa = GetParam();
   std::mt19937 rng(7);
   for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 65, 404}) {
     const Geometry g = random_geometry(rng, n);
     std::vector<CVec> want(g.R.size()), got(g.R.size());
     field::dyadic_pairs(Isa::SCALAR, g.R.data(), g.r.data(), g.V.data(), n, 33.0f, want.data());
-    for (Isa isa : vector_isas()) {
-      field::dyadic_pairs(isa, g.R.data(), g.r.data(), g.V.data(), n, 33.0f, got.data());
-      for (int i = 0; i < n; ++i) {
-        expect_same_bits(want[i], got[i],
-                         std::string(field::isa_name(isa)) + " n=" + std::to_string(n) + " pair " +
-                             std::to_string(i));
-      }
+    field::dyadic_pairs(isa, g.R.data(), g.r.data(), g.V.data(), n, 33.0f, got.data());
+    for (int i = 0; i < n; ++i) {
+      expect_same_bits(want[i], got[i],
+                       std::string(field::isa_name(isa)) + " n=" + std::to_string(n) + " pair " +
+                           std::to_string(i));
     }
     if (HasFailure()) return;
   }
@@ -184,7 +179,8 @@ TEST(FieldKernel, EveryInstructionSetGivesTheScalarBitsPairByPair) {
 
 // A perimeter of sources at one field point, and the points of a line over
 // a table, at counts around the widths of the sets.
-TEST(FieldKernel, EveryInstructionSetGivesTheScalarBitsInBothLayouts) {
+TEST_P(KernelWidth, GivesTheScalarBitsInBothLayouts) {
+  const Isa isa = GetParam();
   std::mt19937 rng(11);
   for (int n : {1, 15, 16, 17, 31, 32, 33, 48, 101, 404}) {
     const Geometry g = random_geometry(rng, n);
@@ -195,25 +191,20 @@ TEST(FieldKernel, EveryInstructionSetGivesTheScalarBitsInBothLayouts) {
     for (const RVec& P : {g.R[0], RVec{0.3f, -0.2f, 0.0f}, RVec{12.0f, 5.0f, 1.0f}}) {
       CVec want, got;
       field::dyadic_sum(Isa::SCALAR, P, S, 21.0f, want);
-      for (Isa isa : vector_isas()) {
-        field::dyadic_sum(isa, P, S, 21.0f, got);
-        expect_same_bits(want, got,
-                         std::string("sum ") + field::isa_name(isa) + " n=" + std::to_string(n));
-      }
+      field::dyadic_sum(isa, P, S, 21.0f, got);
+      expect_same_bits(want, got,
+                       std::string("sum ") + field::isa_name(isa) + " n=" + std::to_string(n));
     }
     for (int m : {1, 2, 5, 8, 16, 31, 33, 67}) {
       const Geometry p = random_geometry(rng, m);
       std::vector<CVec> want(m), got(m);
       field::dyadic_fields(Isa::SCALAR, p.R.data(), m, g.r.data(), g.V.data(), n, 21.0f,
                            want.data());
-      for (Isa isa : vector_isas()) {
-        field::dyadic_fields(isa, p.R.data(), m, g.r.data(), g.V.data(), n, 21.0f, got.data());
-        for (int j = 0; j < m; ++j) {
-          expect_same_bits(want[j], got[j],
-                           std::string("fields ") + field::isa_name(isa) +
-                               " n=" + std::to_string(n) + " m=" + std::to_string(m) + " point " +
-                               std::to_string(j));
-        }
+      field::dyadic_fields(isa, p.R.data(), m, g.r.data(), g.V.data(), n, 21.0f, got.data());
+      for (int j = 0; j < m; ++j) {
+        expect_same_bits(want[j], got[j],
+                         std::string("fields ") + field::isa_name(isa) + " n=" + std::to_string(n) +
+                             " m=" + std::to_string(m) + " point " + std::to_string(j));
       }
     }
     if (HasFailure()) return;
@@ -255,21 +246,28 @@ TEST(FieldKernel, SumsAreSumsOfTheProducts) {
   EXPECT_EQ(zero, CVec{});
 }
 
-TEST(FieldKernel, ASourceOnTheFieldPointGivesNoFiniteField) {
+INSTANTIATE_TEST_SUITE_P(Isa, KernelWidth, testing::ValuesIn(testsupport::VECTOR_ISAS),
+                         testsupport::isa_param_name);
+
+// Every set, the scalar template with them.
+class KernelSet : public testsupport::IsaTest<> {};
+
+TEST_P(KernelSet, ASourceOnTheFieldPointGivesNoFiniteField) {
+  const Isa isa = GetParam();
   const RVec P = {0.1f, 0.2f, 0.0f};
   const CVec V = {cplx(1.0f, 0.0f), cplx(0.5f, 0.0f), cplx(0.0f, 0.0f)};
-  for (Isa isa : field::ALL_ISAS) {
-    if (!field::isa_available(isa)) continue;
-    field::SourceArrays<3> sources;
-    sources.add({0.3f, 0.2f, 0.0f}, V);
-    sources.add(P, V);
-    CVec W;
-    field::dyadic_sum(isa, P, sources.sources(), 6.0f, W);
-    EXPECT_FALSE(std::isfinite(W[0].real()) && std::isfinite(W[0].imag())) << isa_name(isa);
-    field::dyadic_fields(isa, &P, 1, &P, &V, 1, 6.0f, &W);
-    EXPECT_FALSE(std::isfinite(W[0].real()) && std::isfinite(W[0].imag())) << isa_name(isa);
-  }
+  field::SourceArrays<3> sources;
+  sources.add({0.3f, 0.2f, 0.0f}, V);
+  sources.add(P, V);
+  CVec W;
+  field::dyadic_sum(isa, P, sources.sources(), 6.0f, W);
+  EXPECT_FALSE(std::isfinite(W[0].real()) && std::isfinite(W[0].imag())) << isa_name(isa);
+  field::dyadic_fields(isa, &P, 1, &P, &V, 1, 6.0f, &W);
+  EXPECT_FALSE(std::isfinite(W[0].real()) && std::isfinite(W[0].imag())) << isa_name(isa);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isa, KernelSet, testing::ValuesIn(field::ALL_ISAS),
+                         testsupport::isa_param_name);
 
 TEST(FieldKernel, TheInstructionSetIsChosenByMcCpuOrTheCpu) {
   const Isa widest = field::isa_available(Isa::AVX512) ? Isa::AVX512

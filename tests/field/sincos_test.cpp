@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "field/kernel.h"
+#include "tests/support/isa.h"
 
 namespace {
 
@@ -120,7 +121,10 @@ TEST(SinCos, OddSineAndEvenCosineToTheBit) {
   }
 }
 
-TEST(SinCos, EveryWidthGivesTheScalarBits) {
+class SinCosWidth : public testsupport::IsaTest<> {};
+
+TEST_P(SinCosWidth, GivesTheScalarBits) {
+  const Isa isa = GetParam();
   // Arguments of both paths side by side in every vector, and a count that
   // leaves a part-filled vector at the end.
   std::vector<float> xs = log_uniform(1e-8, 131072.0, 30001, 5);
@@ -132,16 +136,18 @@ TEST(SinCos, EveryWidthGivesTheScalarBits) {
   const int n = static_cast<int>(xs.size());
   std::vector<float> s0(xs.size()), c0(xs.size()), s1(xs.size()), c1(xs.size());
   for (int i = 0; i < n; ++i) field::sin_cos(xs[i], s0[i], c0[i]);
-  for (Isa isa : field::ALL_ISAS) {
-    if (!field::isa_available(isa)) continue;
-    field::sin_cos_lanes(isa, xs.data(), n, s1.data(), c1.data());
-    for (int i = 0; i < n; ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(s0[i]), std::bit_cast<std::uint32_t>(s1[i]))
-          << field::isa_name(isa) << " sin " << xs[i];
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(c0[i]), std::bit_cast<std::uint32_t>(c1[i]))
-          << field::isa_name(isa) << " cos " << xs[i];
-    }
+  field::sin_cos_lanes(isa, xs.data(), n, s1.data(), c1.data());
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(s0[i]), std::bit_cast<std::uint32_t>(s1[i]))
+        << field::isa_name(isa) << " sin " << xs[i];
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(c0[i]), std::bit_cast<std::uint32_t>(c1[i]))
+        << field::isa_name(isa) << " cos " << xs[i];
   }
 }
+
+// The lanes of every set, the scalar template's with them, against the
+// scalar sin_cos.
+INSTANTIATE_TEST_SUITE_P(Isa, SinCosWidth, testing::ValuesIn(field::ALL_ISAS),
+                         testsupport::isa_param_name);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "confine.h"
+#include "tests/support/child.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -28,9 +29,10 @@ namespace fs = std::filesystem;
 // A few megabytes: no session of the corpus comes near it, and a runaway
 // plot or console goes far past it.
 constexpr std::uintmax_t FILE_LIMIT = 4u << 20;
-// The limit of the file-size rlimit of a run: past it the run is killed
-// (SIGXFSZ), so that a runaway cannot fill the disk.
-constexpr rlim_t HARD_FILE_LIMIT = 64u << 20;
+// The file-size rlimit of a run: past it a write fails and the program ends
+// with status 2 (it ignores SIGXFSZ), so that a runaway cannot fill the
+// disk; the size check below finds the file.
+constexpr rlim_t HARD_FILE_LIMIT = 2 * FILE_LIMIT;
 constexpr auto TIME_LIMIT = std::chrono::seconds(30);
 
 // The inputs of one program and mode, found when the test runs, so that a
@@ -53,12 +55,12 @@ std::vector<std::string> inputs_of(const Target& t) {
   return files;
 }
 
-// Runs one input; failures name it.
-void replay(const Target& t, const std::string& path) {
-  SCOPED_TRACE(path);
+// Runs one input and gives what is wrong with the run ("" when nothing is):
+// a signal, a status other than 0 or 2, a time over the limit, a sanitizer
+// report, a file over the size limit.
+std::string replay(const Target& t, const std::string& answers) {
   const std::string dir = testsupport::make_temp_dir("replay");
   const std::string side = testsupport::make_temp_dir("replay-side");
-  const std::string answers = testsupport::read_file(path);
   if (t.mode == "file") {
     testsupport::write_file(dir + "/p.par", answers);
     testsupport::write_file(side + "/stdin", "1\np.par\n");
@@ -78,38 +80,36 @@ void replay(const Target& t, const std::string& path) {
     }
     const rlimit lim{HARD_FILE_LIMIT, HARD_FILE_LIMIT};
     setrlimit(RLIMIT_FSIZE, &lim);
-    signal(SIGXFSZ, SIG_DFL);
     // Where the kernel has no Landlock the run goes unconfined: the corpus
     // is reviewed, and the checks below still hold.
     fuzzing::confine_writes(dir);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(122);
   }
-  ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
-  int st = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    FAIL() << "still running after " << TIME_LIMIT.count() << " s";
-  }
+  if (pid < 0) return "cannot start the program";
+  bool timed_out = false;
+  const testsupport::Ended ended = testsupport::wait_within(pid, TIME_LIMIT, &timed_out);
+  if (timed_out) return "still running after " + std::to_string(TIME_LIMIT.count()) + " s";
+  std::string problems;
   const std::string err = testsupport::read_file(side + "/stderr");
-  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st) << "\n" << err;
-  const int status = WEXITSTATUS(st);
-  EXPECT_TRUE(status == 0 || status == 2) << "status " << status << "\n" << err;
+  if (!ended.exited) {
+    problems += "ended by signal " + std::to_string(ended.signal) + "\n";
+  } else if (ended.status != 0 && ended.status != 2) {
+    problems += "status " + std::to_string(ended.status) + "\n";
+  }
   for (const char* report : {"Sanitizer", "runtime error"}) {
-    EXPECT_EQ(std::string::npos, err.find(report)) << err;
+    if (err.find(report) != std::string::npos) problems += "a report: " + err + "\n";
   }
   for (const std::string& folder : {dir, side}) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      if (!entry.is_regular_file()) continue;
-      EXPECT_LE(entry.file_size(), FILE_LIMIT) << entry.path();
+      if (entry.is_regular_file() && entry.file_size() > FILE_LIMIT) {
+        problems += entry.path().filename().string() + " is over the size limit (" +
+                    std::to_string(entry.file_size()) + " bytes)\n";
+      }
     }
   }
+  if (!problems.empty()) problems += "standard error:\n" + err.substr(0, 2000);
+  return problems;
 }
 
 class Replay : public ::testing::TestWithParam<Target> {};
@@ -117,7 +117,9 @@ class Replay : public ::testing::TestWithParam<Target> {};
 TEST_P(Replay, EveryInputEndsInOrderWithBoundedFiles) {
   const auto inputs = inputs_of(GetParam());
   ASSERT_FALSE(inputs.empty()) << "no inputs";
-  for (const std::string& path : inputs) replay(GetParam(), path);
+  for (const std::string& path : inputs) {
+    EXPECT_EQ("", replay(GetParam(), testsupport::read_file(path))) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Replay,
@@ -128,5 +130,19 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Replay,
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return info.param.program + "_" + info.param.mode;
                          });
+
+// The replay must still see a runaway file now that the programs report a
+// file-size limit and end with status 2 instead of dying of SIGXFSZ: a
+// session of 90 listed sweeps of 1001 rows writes a listing and a console
+// of some 4.5 MB each and ends with status 0, and only the size check
+// finds them.
+TEST(ReplayCheck, ARunawayFileIsCaught) {
+  std::string answers = "2\n3.06\n4.0\n4.8\n";
+  for (int line = 0; line < 90; ++line) answers += "0\n0\n2\n30,40,0.01\n1\ny\nn\n";
+  answers += "0\n0\n2\n0,0,0\n";
+  const std::string problems = replay({"mcrect", "file"}, answers);
+  EXPECT_NE(std::string::npos, problems.find("mcrect.out is over the size limit")) << problems;
+  EXPECT_NE(std::string::npos, problems.find("stdout is over the size limit")) << problems;
+}
 
 }  // namespace

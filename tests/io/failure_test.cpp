@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,6 +53,21 @@ class IoFailure : public ::testing::Test {
   std::ostringstream console_;
   std::string dir_;
 };
+
+// Runs `body` as a program in a child process under a file-size limit,
+// SIGXFSZ ignored as a careful shell would have it, its standard error
+// into the file `errors`.
+testsupport::Ended run_under_limit(rlim_t limit, const std::string& errors,
+                                   const std::function<void()>& body) {
+  return testsupport::in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) return 91;
+    return io::run_program(body);
+  });
+}
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -111,7 +129,7 @@ TEST_F(IoFailure, StopWithAFileThatCannotBeFinishedGivesStatus2) {
 
 // Under a file-size limit, with SIGXFSZ ignored as a careful shell would
 // have it, a write past the limit fails with EFBIG. The listing keeps every
-// record written before the failure; the plot file what fitted.
+// record written before the failure, and no part of the one that failed.
 TEST_F(IoFailure, FileSizeLimit) {
   constexpr rlim_t LIMIT = 1000;
   struct Case {
@@ -121,27 +139,21 @@ TEST_F(IoFailure, FileSizeLimit) {
   } cases[] = {
       // 640 bytes of listing fit; the plot file's 3200 do not.
       {20, "cannot finish writing file '" + dir_ + "/page.plt' (stream 13): File too large", 640},
-      // The 32nd record crosses the limit: 31 whole records and 8 bytes.
-      {40, "cannot write file '" + dir_ + "/run.out' (stream 66): File too large", LIMIT},
+      // The 32nd record crosses the limit: its first 8 bytes are cut off
+      // again, leaving 31 whole records.
+      {40, "cannot write file '" + dir_ + "/run.out' (stream 66): File too large", 31 * 32},
   };
   for (const auto& c : cases) {
     const std::string listing = dir_ + "/run.out", plot = dir_ + "/page.plt",
                       errors = dir_ + "/errors";
-    const testsupport::Ended e = testsupport::in_child([&] {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit lim{LIMIT, LIMIT};
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 90;
-      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || dup2(fd, 2) < 0) return 91;
-      return io::run_program([&] {
-        io::open_output(io::LISTING_FILE, listing);
-        for (int i = 0; i < c.listing_records; ++i) {
-          io::write(io::LISTING_FILE, io::Record(" row").integer(i, 26));
-        }
-        io::open_output(io::PLOT_FILE, plot);
-        for (int i = 0; i < 100; ++i) io::write(io::PLOT_FILE, io::Record("PD;PA").integer(i, 23));
-        io::stop();
-      });
+    const testsupport::Ended e = run_under_limit(LIMIT, errors, [&] {
+      io::open_output(io::LISTING_FILE, listing);
+      for (int i = 0; i < c.listing_records; ++i) {
+        io::write(io::LISTING_FILE, io::Record(" row").integer(i, 26));
+      }
+      io::open_output(io::PLOT_FILE, plot);
+      for (int i = 0; i < 100; ++i) io::write(io::PLOT_FILE, io::Record("PD;PA").integer(i, 23));
+      io::stop();
     });
     ASSERT_TRUE(e.exited) << "signal " << e.signal;
     EXPECT_EQ(2, e.status);
@@ -296,6 +308,26 @@ TEST_F(IoFailure, OutputNameChecks) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.problem, io::check_output_name(io::PLOT_FILE, c.name)) << c.name;
   }
+}
+
+// A record of the current file that crosses a file-size limit is not left
+// in part: the file keeps its whole records, and the failure is reported.
+TEST_F(IoFailure, DirectRecordCrossingTheLimitIsNotLeftInPart) {
+  constexpr rlim_t LIMIT = 1000;  // 13 records of 76 bytes and 12 bytes of the 14th
+  const std::string current = dir_ + "/mcvee.cur", errors = dir_ + "/errors";
+  const testsupport::Ended e = run_under_limit(LIMIT, errors, [&] {
+    io::open_direct(io::CURRENT_FILE, current, 76);
+    std::array<std::byte, 76> record;
+    record.fill(std::byte{7});
+    for (int r = 1; r <= 20; ++r) io::write_direct(io::CURRENT_FILE, r, record);
+  });
+  ASSERT_TRUE(e.exited) << "signal " << e.signal;
+  EXPECT_EQ(2, e.status);
+  EXPECT_EQ("error: cannot write record 14 of file '" + current + "': File too large\r\n",
+            read_file(errors));
+  const std::string kept = read_file(current);
+  EXPECT_EQ(13u * 76u, kept.size());
+  EXPECT_EQ(kept.size(), static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\x07')));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,8 +166,8 @@ class RaplcTest : public ::testing::Test {
 
   std::vector<Move> draw(const std::vector<float>& x, const std::vector<float>& y, int steps,
                          int pattern = 1, float xstart = 0, float xstop = 8) {
-    plot::RAPLC(x.data(), y.data(), static_cast<int>(x.size()), xstart, 0.0f, xstop, 5.0f, steps,
-                pattern);
+    plot::RAPLC(*work_, x.data(), y.data(), static_cast<int>(x.size()), xstart, 0.0f, xstop, 5.0f,
+                steps, pattern);
     return plottest::moves_of(plottest::plot_records(path_));
   }
 
@@ -178,6 +179,7 @@ class RaplcTest : public ::testing::Test {
 
   std::ostringstream console_;
   std::string path_;
+  std::unique_ptr<plot::CurveWork> work_ = std::make_unique<plot::CurveWork>();
 };
 
 TEST_F(RaplcTest, NoStepsDrawTheDataPolylineAndSetTheMapping) {
@@ -213,8 +215,8 @@ TEST_F(RaplcTest, NothingDrawnAfterTheFirstPointWithoutIntervals) {
   };
   for (const auto& c : cases) {
     plot::PLOTIF.XPERU = 0;
-    plot::RAPLC(c.x.data(), c.y.data(), static_cast<int>(c.x.size()), 0.0f, 0.0f, 4.0f, 5.0f,
-                c.steps, c.pattern);
+    plot::RAPLC(*work_, c.x.data(), c.y.data(), static_cast<int>(c.x.size()), 0.0f, 0.0f, 4.0f,
+                5.0f, c.steps, c.pattern);
     EXPECT_EQ(2.0f, plot::PLOTIF.XPERU) << "the mapping is set in every case";
   }
   auto m = plottest::moves_of(plottest::plot_records(path_));

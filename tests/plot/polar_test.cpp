@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/device.h"
 #include "plot/state.h"
@@ -109,7 +110,7 @@ class PolarTest : public ::testing::Test {
     std::string p = dir_ + "/answers.par";
     testsupport::write_file(p, text);
     io::open_input(io::PARAMETER_FILE, p);
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+    io::INPUTL.LUIN = io::PARAMETER_FILE;
   }
 
   std::string dir_;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/state.h"
 #include "tests/support/e2e.h"
@@ -50,7 +51,7 @@ TEST_F(PromptsTest, NyesEchoesTwentyColumnsFromTheParameterFile) {
   std::string dir = testsupport::make_temp_dir("nyes");
   testsupport::write_file(dir + "/p", "y\r\nno, thanks and a lot more text\n");
   io::open_input(io::PARAMETER_FILE, dir + "/p");
-  plot::INPUTL.LUIN = io::PARAMETER_FILE;
+  io::INPUTL.LUIN = io::PARAMETER_FILE;
   EXPECT_TRUE(plot::yes());
   EXPECT_FALSE(plot::yes());
   EXPECT_EQ("y                   \r\nno, thanks and a lot\r\n", console_.str());

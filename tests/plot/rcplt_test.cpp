@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/answers.h"
 #include "io/io.h"
 #include "plot/state.h"
 #include "plot/titles.h"
@@ -86,28 +88,25 @@ class RcpltTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plottest::fresh_run(console_);
-    plot::reset_rcplt_for_tests();
+    dialogue_ = std::make_unique<plot::PlotDialogue>();
     dir_ = testsupport::make_temp_dir("rcplt");
     EXPECT_LE(dir_.size(), 34u);  // names must fit the 40-column slot
     for (int i = 0; i <= 10; ++i) x_.push_back(static_cast<float>(i));
     y_ = {0, 0.5f, 1, 0.5f, 0, -0.5f, -1, -0.5f, 0, 0.5f, 1};
   }
-  void TearDown() override {
-    io::reset();
-    plot::reset_rcplt_for_tests();
-  }
+  void TearDown() override { io::reset(); }
 
   void keyboard(const std::string& text) {
     keyboard_.type(text);
-    plot::INPUTL.LUIN = io::KEYBOARD;
+    io::INPUTL.LUIN = io::KEYBOARD;
   }
   void parameter_file(const std::string& text) {
     testsupport::write_file(dir_ + "/answers.par", text);
     io::open_input(io::PARAMETER_FILE, dir_ + "/answers.par");
-    plot::INPUTL.LUIN = io::PARAMETER_FILE;
+    io::INPUTL.LUIN = io::PARAMETER_FILE;
   }
   void plot_call() {
-    plot::RCPLT(x_.data(), y_.data(), static_cast<int>(x_.size()), plot::INPUTL.LUIN);
+    plot::RCPLT(*dialogue_, x_.data(), y_.data(), static_cast<int>(x_.size()), io::INPUTL.LUIN);
   }
   std::string take_console() {
     std::string s = console_.str();
@@ -125,6 +124,8 @@ class RcpltTest : public ::testing::Test {
   testsupport::Keyboard keyboard_;
   std::string dir_;
   std::vector<float> x_, y_;
+  // The dialogue state of one run: a test's calls share it, as a program's do.
+  std::unique_ptr<plot::PlotDialogue> dialogue_;
 };
 
 TEST_F(RcpltTest, KeyboardSessionOverThreePages) {
@@ -295,7 +296,7 @@ TEST_F(RcpltTest, ParameterFileEchoesEveryAnswerAndDrawsTheSamePage) {
   // Where the answers come from does not change the drawing.
   io::close(io::PLOT_FILE);
   plottest::fresh_run(console_);
-  plot::reset_rcplt_for_tests();
+  dialogue_ = std::make_unique<plot::PlotDialogue>();
   keyboard(answers);
   const std::string p = testsupport::read_file(file("p.plt"));
   plot_call();
@@ -337,7 +338,7 @@ TEST_F(RcpltTest, EqualAxisStartAndStopInTheParameterFileEndTheRun) {
 TEST_F(RcpltTest, EmptySweepKeepsTheDialogueAndDrawsThePageWithoutACurve) {
   keyboard("0,10,2\n-1,1,0.5\n" + file("z.plt") +
            "\nSeparation\nCoupling\nn\nn\n4,1\n2\ny\nnone\nat all\n");
-  plot::RCPLT(x_.data(), y_.data(), 0, io::KEYBOARD);
+  plot::RCPLT(*dialogue_, x_.data(), y_.data(), 0, io::KEYBOARD);
   EXPECT_EQ(std::string(" X axis limits: "
                         "   0.0000E+00"
                         "   0.0000E+00"

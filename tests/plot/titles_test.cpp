@@ -24,17 +24,16 @@ std::string pad(const std::string& s, std::size_t w) { return s + std::string(w 
 // Frame from (1, 1) to (9, 6), the start character cell 0.114 x 0.15 in.
 class TitlesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = plottest::start_page(console_, "titles");
-    plot::reset_titles_for_tests();
-  }
+  void SetUp() override { path_ = plottest::start_page(console_, "titles"); }
   void TearDown() override {
     plottest::expect_hp2xx_reads_all();
     io::reset();
-    plot::reset_titles_for_tests();
   }
 
   std::vector<std::string> records() { return plottest::page_records(path_); }
+
+  // The editor's prompt character, kept from call to call as a run keeps it.
+  char prompt_ = '/';
 
   static void expect_move(const std::string& rec, char pen, double x, double y) {
     auto m = plottest::moves_of({rec});
@@ -197,20 +196,20 @@ TEST_F(TitlesTest, FirstEntryReadsALineAndLaterOnesEditAtTheKeyboard) {
   keyboard("Coupling of two dipoles\nRNew title\nE\nP/////X\nE\n");
   std::string slot(76, ' ');
   int len = -1, first = 0;
-  plot::TITLL(slot, len, io::KEYBOARD, first);
+  plot::TITLL(slot, len, io::KEYBOARD, first, prompt_);
   EXPECT_EQ(pad("Coupling of two dipoles", 76), slot);
   EXPECT_EQ(23, len);
   EXPECT_EQ(1, first);
   EXPECT_EQ("", console_.str());  // nothing is echoed at the keyboard
 
   // The held text is shown from column 4; each command gets the prompt.
-  plot::TITLL(slot, len, io::KEYBOARD, first);
+  plot::TITLL(slot, len, io::KEYBOARD, first, prompt_);
   EXPECT_EQ(pad("New title", 76), slot);
   EXPECT_EQ(9, len);
   EXPECT_EQ("   " + pad("Coupling of two dipoles", 76) + "\r\n /" + " /", console_.str());
 
   console_.str("");
-  plot::TITLL(slot, len, io::KEYBOARD, first);
+  plot::TITLL(slot, len, io::KEYBOARD, first, prompt_);
   EXPECT_EQ(pad("New tXtle", 76), slot);
   EXPECT_EQ("   " + pad("New title", 76) + "\r\n /" + "   " + pad("New tXtle", 76) + "\r\n /",
             console_.str());
@@ -220,12 +219,12 @@ TEST_F(TitlesTest, PromptCharacterIsKeptForAllSlotsAndLaterEdits) {
   keyboard("first\nsecond\nX.\nE\nP..Z\nE\n");
   std::string a(76, ' '), b(76, ' ');
   int la = 0, lb = 0, fa = 0, fb = 0;
-  plot::TITLL(a, la, io::KEYBOARD, fa);
-  plot::TITLL(b, lb, io::KEYBOARD, fb);
-  plot::TITLL(a, la, io::KEYBOARD, fa);  // "X." makes "." the prompt
-  EXPECT_EQ('.', plot::title_prompt_character());
+  plot::TITLL(a, la, io::KEYBOARD, fa, prompt_);
+  plot::TITLL(b, lb, io::KEYBOARD, fb, prompt_);
+  plot::TITLL(a, la, io::KEYBOARD, fa, prompt_);  // "X." makes "." the prompt
+  EXPECT_EQ('.', prompt_);
   console_.str("");
-  plot::TITLL(b, lb, io::KEYBOARD, fb);  // another slot, the same prompt
+  plot::TITLL(b, lb, io::KEYBOARD, fb, prompt_);  // another slot, the same prompt
   EXPECT_EQ(pad("seZond", 76), b);
   EXPECT_EQ("   " + pad("second", 76) + "\r\n ." + "   " + pad("seZond", 76) + "\r\n .",
             console_.str());
@@ -238,12 +237,12 @@ TEST_F(TitlesTest, ParameterFileEntriesAreReadWholeAndEchoed) {
   io::open_input(io::PARAMETER_FILE, dir + "/p");
   std::string slot(76, ' ');
   int len = -1, first = 1;  // entered before: still read, never edited
-  plot::TITLL(slot, len, io::PARAMETER_FILE, first);
+  plot::TITLL(slot, len, io::PARAMETER_FILE, first, prompt_);
   EXPECT_EQ(11, len);
-  plot::TITLL(slot, len, io::PARAMETER_FILE, first);
+  plot::TITLL(slot, len, io::PARAMETER_FILE, first, prompt_);
   EXPECT_EQ(0, len);  // a blank line
   EXPECT_EQ(std::string(76, ' '), slot);
-  plot::TITLL(slot, len, io::PARAMETER_FILE, first);
+  plot::TITLL(slot, len, io::PARAMETER_FILE, first, prompt_);
   EXPECT_EQ(76, len);  // a longer line is cut to the slot
   EXPECT_EQ(pad("Upper title", 76) + "\r\n" + std::string(76, ' ') + "\r\n" + std::string(76, 'x') +
                 "\r\n",

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "field/kernel.h"
 #include "tests/support/e2e.h"
+#include "tests/support/isa.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ std::string trim_right(std::string s) {
 struct Example {
   const char* program;
   const char* listing_title;  // first line of the listing file
+  const char* err = "";       // standard error
 };
 
 class Examples : public ::testing::TestWithParam<Example> {};
@@ -56,7 +59,7 @@ TEST_P(Examples, RunToTheStopAndWriteTheirListingAndPlots) {
   const testsupport::RunResult r =
       testsupport::run(testsupport::exe_path(prog), dir, "1\n" + prog + ".par\n");
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(ex.err, r.err);
   const std::string stop = "Stop - Program terminated.\r\n";
   ASSERT_GE(r.out.size(), stop.size());
   EXPECT_EQ(stop, r.out.substr(r.out.size() - stop.size()));
@@ -104,34 +107,58 @@ std::map<std::string, std::string> example_run(const std::string& prog, const st
   return files;
 }
 
-TEST_P(Examples, SameFilesOnEveryInstructionSetAndOnOneCpu) {
-  const std::string prog = GetParam().program;
-  const std::map<std::string, std::string> all = example_run(prog, "");
+// The files of a run with a prefix (MC_CPU=..., taskset), byte for byte
+// those of the plain run, which is made once per program.
+void expect_same_files(const std::string& prog, const std::string& prefix) {
+  static std::map<std::string, std::map<std::string, std::string>> plain;
+  if (!plain.count(prog)) plain[prog] = example_run(prog, "");
+  const std::map<std::string, std::string>& all = plain.at(prog);
   ASSERT_EQ("0", all.at("status"));
-  std::vector<std::string> prefixes;
-  for (field::Isa isa : field::ALL_ISAS) {
-    if (field::isa_available(isa))
-      prefixes.push_back(std::string("MC_CPU=") + field::isa_name(isa));
-  }
-  if (std::system("command -v taskset > /dev/null 2>&1") == 0) {
-    prefixes.push_back("taskset -c 0");
-    prefixes.push_back("MC_CPU=baseline taskset -c 0");
-  }
-  for (const std::string& prefix : prefixes) {
-    const std::map<std::string, std::string> run = example_run(prog, prefix);
-    ASSERT_EQ(all.size(), run.size()) << prefix;
-    for (const auto& [name, bytes] : all) {
-      EXPECT_TRUE(run.count(name) && run.at(name) == bytes) << prefix << ": " << name << " differs";
-    }
+  const std::map<std::string, std::string> run = example_run(prog, prefix);
+  ASSERT_EQ(all.size(), run.size()) << prefix;
+  for (const auto& [name, bytes] : all) {
+    EXPECT_TRUE(run.count(name) && run.at(name) == bytes) << prefix << ": " << name << " differs";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shipped, Examples,
-    ::testing::Values(Example{"mcvee", " Mutual coupling between identical Vee dipoles"},
-                      Example{"mcrect", " Mutual coupling between identical rect. patches"},
-                      Example{"mcsqr", " Mutual coupling between identical square patches"},
-                      Example{"mccirc", " Mutual coupling between identical circular patches"}),
-    [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.program); });
+TEST_P(Examples, SameFilesOnOneCpu) {
+  if (std::system("command -v taskset > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "taskset is not installed (Debian util-linux): no run pinned to one CPU";
+  }
+  expect_same_files(GetParam().program, "taskset -c 0");
+  expect_same_files(GetParam().program, "MC_CPU=baseline taskset -c 0");
+}
+
+const Example EXAMPLES[] = {
+    Example{"mcvee", " Mutual coupling between identical Vee dipoles"},
+    // Its third radial line gives the rectangle a circular polarization.
+    Example{"mcrect", " Mutual coupling between identical rect. patches",
+            "warning: a rectangle of 3.06 x 4.0 cm has no second mode at the "
+            "frequency of its first; with polarization -1.0 its rows add one "
+            "all the same (circular polarization means a square or a disc)\r\n"},
+    Example{"mcsqr", " Mutual coupling between identical square patches"},
+    Example{"mccirc", " Mutual coupling between identical circular patches"}};
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Examples, ::testing::ValuesIn(EXAMPLES),
+                         [](const ::testing::TestParamInfo<Example>& info) {
+                           return std::string(info.param.program);
+                         });
+
+// Each example on each instruction set of the field kernel.
+class ExamplesOnSet : public ::testing::TestWithParam<std::tuple<Example, field::Isa>> {};
+
+TEST_P(ExamplesOnSet, SameFilesAsTheDefaultSet) {
+  const auto& [example, isa] = GetParam();
+  MC_SKIP_WITHOUT_ISA(isa);
+  expect_same_files(example.program, std::string("MC_CPU=") + field::isa_name(isa));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ExamplesOnSet,
+                         ::testing::Combine(::testing::ValuesIn(EXAMPLES),
+                                            ::testing::ValuesIn(field::ALL_ISAS)),
+                         [](const ::testing::TestParamInfo<std::tuple<Example, field::Isa>>& info) {
+                           return std::string(std::get<0>(info.param).program) + "_" +
+                                  field::isa_name(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mcrect/element.h"
 #include "patch/kernel.h"
+#include "patch/polarization.h"
 #include "patch/rect.h"
 #include "patchprog/driver.h"
+#include "patchprog/elements.h"
 #include "plot/device.h"
 #include "plot/rcplt.h"
 #include "tests/support/e2e.h"
+#include "tests/support/four_port.h"
 #include "tests/support/patch_far_field.h"
 
 namespace {
@@ -83,10 +85,17 @@ double coupling_db(double G, std::complex<double> y) {
 constexpr float FAKE_G = 0.002f;
 
 patchprog::Element fake_element() {
-  patchprog::Element e = mcrect::element();
+  patchprog::Element e = patchprog::element("mcrect");
   e.self_term = [](const patchprog::Sizes&, float) { return FAKE_G; };
   e.mutual = [](const patchprog::Sizes&, float G, float, float x, float y, int Nint, float p) {
     return G * cplx(0.05f * x, 0.05f * y + 0.001f * static_cast<float>(Nint) + 0.01f * p);
+  };
+  // With a polarization the modes' mutual admittances carry them instead.
+  e.modes = [](const patchprog::Sizes&, float G, float, float x, float y, int Nint) {
+    const float n = static_cast<float>(Nint);
+    const cplx crossed = G * cplx(0.001f * n, 0.01f * x);
+    return patch::ModeMutuals{{{G * cplx(0.05f * x, 0.05f * y + 0.001f * n), crossed},
+                               {crossed, G * cplx(0.03f * y, 0.02f * x)}}};
   };
   e.touch = {};  // the sweeps here come as close as they like
   return e;
@@ -98,6 +107,21 @@ std::complex<double> fake_normalized(double x, double y, int Nint, double p) {
 
 double fake_db(std::complex<double> n) {
   return coupling_db(FAKE_G, static_cast<double>(FAKE_G) * n);
+}
+
+// The row of the fake element with a polarization p /= 0: its modes'
+// 4-port through the polarization networks, formed independently.
+struct FakeRow {
+  double db;
+  std::complex<double> n;
+};
+FakeRow fake_polarized(double x, double y, int Nint, double p) {
+  const patch::ModeMutuals M =
+      fake_element().modes({}, FAKE_G, 0.0f, static_cast<float>(x), static_cast<float>(y), Nint);
+  const patch::ModeMutuals Mt = {{{M[0][0], M[1][0]}, {M[0][1], M[1][1]}}};
+  const testsupport::PolarizedPair pair =
+      testsupport::polarized_pair(testsupport::four_port(M, Mt, FAKE_G), FAKE_G, p);
+  return {pair.coupling_db, pair.Y[1][0] / pair.Y[0][0]};
 }
 
 // Runs the driver in this process with a parameter file, in a fresh folder.
@@ -243,8 +267,8 @@ TEST_F(Driver, HeadingsAndDistancesOfEachMode) {
   ASSERT_EQ(rows.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     const double d = (2.0 + i) * 2.54;
-    const auto n = fake_normalized(d * c30, d * s30, 7, 1.0);
-    expect_row(rows[static_cast<std::size_t>(i)], 2.0f + static_cast<float>(i), fake_db(n), n);
+    const FakeRow want = fake_polarized(d * c30, d * s30, 7, 1.0);
+    expect_row(rows[static_cast<std::size_t>(i)], 2.0f + static_cast<float>(i), want.db, want.n);
   }
 
   ASSERT_LT(at + 5, listing.size());
@@ -257,8 +281,8 @@ TEST_F(Driver, HeadingsAndDistancesOfEachMode) {
   ASSERT_EQ(rows.size(), 1u);
   {
     const double d = 29.97925 / 5.0;
-    const auto n = fake_normalized(d * cosd(90), d * sind(90), 8, -1.0);
-    expect_row(rows[0], 1.0f, fake_db(n), n);
+    const FakeRow want = fake_polarized(d * cosd(90), d * sind(90), 8, -1.0);
+    expect_row(rows[0], 1.0f, want.db, want.n);
   }
 
   // Mode 3: the polarization lines, no heading, centimetres.
@@ -269,8 +293,8 @@ TEST_F(Driver, HeadingsAndDistancesOfEachMode) {
   ASSERT_EQ(rows.size(), 1u);
   {
     const double c45 = cosd(45), s45 = sind(45);
-    const auto n = fake_normalized(10 * c45, 10 * s45, 4, 2.0);
-    expect_row(rows[0], 10.0f, fake_db(n), n);
+    const FakeRow want = fake_polarized(10 * c45, 10 * s45, 4, 2.0);
+    expect_row(rows[0], 10.0f, want.db, want.n);
   }
   EXPECT_EQ(at, listing.size());
 
@@ -345,7 +369,7 @@ TEST_F(Driver, TouchingPatchesGetANoteAndNoNumbers) {
       "90\n0\n5\n4 4.5 0.5\n1\ny\nn\n"
       "0\n0\n5\n0 0 0\n";
   patchprog::Element e = fake_element();
-  e.touch = mcrect::element().touch;
+  e.touch = patchprog::element("mcrect").touch;
   ASSERT_EQ(run_file(e, params), 0);
   std::size_t at = 9;
   std::vector<std::string> rows = rows_after(listing, at);
@@ -385,7 +409,6 @@ TEST_F(Driver, CouplingThatIsNotFiniteGetsANote) {
 TEST_F(Driver, ListNoWritesNothingButTheSweepStillRuns) {
   // The unlisted sweep is plotted: the plot dialogue's limits line shows its
   // separations, so they were computed and stored.
-  plot::reset_rcplt_for_tests();
   plot::reset_device_for_tests();
   const std::string params =
       "2\n3\n4\n4.8\n"
@@ -466,7 +489,7 @@ TEST_F(Driver, AThreadThatCannotStartLeavesTheOthersTheSweep) {
       "37\n-1\n9\n0.2 5.0 0.15\n2\ny\nn\n"
       "0\n0\n7\n1 0 0\n";
   core::Scheduler one(1);
-  ASSERT_EQ(run_file(mcrect::element(), params, &one), 0);
+  ASSERT_EQ(run_file(patchprog::element("mcrect"), params, &one), 0);
   const std::vector<std::string> console1 = console, listing1 = listing;
   int started = 0;
   core::Scheduler few(8, [&](std::function<void()> loop) {
@@ -474,7 +497,7 @@ TEST_F(Driver, AThreadThatCannotStartLeavesTheOthersTheSweep) {
     return std::thread(std::move(loop));
   });
   ASSERT_EQ(few.threads(), 4);
-  ASSERT_EQ(run_file(mcrect::element(), params, &few), 0);
+  ASSERT_EQ(run_file(patchprog::element("mcrect"), params, &few), 0);
   EXPECT_EQ(console, console1);
   EXPECT_EQ(listing, listing1);
   EXPECT_GT(listing.size(), 30u);  // the rows are there
@@ -497,7 +520,7 @@ TEST_F(Driver, NonPositiveOrNonFiniteSelfTermEndsWithAReport) {
 // The threaded sweep
 
 TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
-  const patchprog::Element& e = mcrect::element();
+  const patchprog::Element& e = patchprog::element("mcrect");
   patchprog::SweepSetup s;
   s.cm = {3.0f, 4.0f};
   s.f = 4.8f;
@@ -531,7 +554,8 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
       // The serial path itself is the model called for that separation.
       const float d = patchprog::separation(s, i + 1) * s.lambda_cm;
       const float x = d * std::cos(s.phi * 0.01745329f), y = d * std::sin(s.phi * 0.01745329f);
-      const cplx direct = patch::RMUTAL(3.0f, 4.0f, s.G, 3.0f, 4.0f, 4.8f, x, y, 9, -1.0f);
+      const cplx direct = patch::polarized_two_port(
+          patch::RMUTAL_MODES(3.0f, 4.0f, s.G, 3.0f, 4.0f, 4.8f, x, y, 9), s.G, -1.0f)[1];
       EXPECT_LT(std::abs(serial[i].y21 - direct), 1e-5f * std::abs(direct));
     }
   }
@@ -540,7 +564,7 @@ TEST(Sweep, ThreadsGiveTheSerialValuesBitForBit) {
 }
 
 TEST(Sweep, AFailureInAWorkerReachesTheCaller) {
-  patchprog::Element e = mcrect::element();
+  patchprog::Element e = patchprog::element("mcrect");
   e.mutual = [](const patchprog::Sizes&, float, float, float x, float, int, float) -> cplx {
     if (x > 10.0f) throw std::invalid_argument("model refused");
     return cplx(1, 0);
@@ -582,6 +606,14 @@ Expected model_row(float L, float W, float f, float G, float R, float d_cm, floa
                    float p) {
   const float x = d_cm * std::cos(phi * 0.01745329f);
   const float y = d_cm * std::sin(phi * 0.01745329f);
+  if (p != 0.0f) {
+    // Both modes of each patch, through the polarization networks.
+    const patch::ModeMutuals M = patch::RMUTAL_MODES(L, W, G, L, W, f, x, y, Nint);
+    const patch::ModeMutuals Mt = {{{M[0][0], M[1][0]}, {M[0][1], M[1][1]}}};
+    const testsupport::PolarizedPair pair =
+        testsupport::polarized_pair(testsupport::four_port(M, Mt, G), G, p);
+    return {R, pair.coupling_db, pair.Y[1][0] / pair.Y[0][0]};
+  }
   const cplx y21 = patch::RMUTAL(L, W, G, L, W, f, x, y, Nint, p);
   const patch::Y2x2 Y = {cplx(G, 0), y21, y21, cplx(G, 0)};
   float gmag, gang, cpl, tph;
@@ -611,6 +643,14 @@ TEST_F(Mcrect, SessionOverTheEAndHPlanesWithAPlot) {
   const testsupport::RunResult r = run_params(params);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testsupport::without_warnings(r.err), "");
+  // The circular line of a rectangle, once, on standard error only.
+  const std::string rectangle_warning =
+      "warning: a rectangle of 3.0 x 4.0 cm has no second mode at the frequency of its first; "
+      "with polarization -1.0 its rows add one all the same (circular polarization means a "
+      "square or a disc)\r\n";
+  EXPECT_NE(r.err.find(rectangle_warning), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(rectangle_warning), r.err.rfind(rectangle_warning));
+  EXPECT_EQ(r.out.find("warning"), std::string::npos);
 
   // G is the power the perimeter current radiates, from its far field.
   const float G = static_cast<float>(testsupport::radiated_conductance(3.0, 4.0, 4.8));

@@ -1,14 +1,15 @@
 // mcsqr and mccirc run as the real programs from parameter files: the whole
 // console transcript, the listing and one plot each.
 //
-// The rows are checked number by number. The mutual admittance comes from
-// the element model (checked on its own against an independent reaction sum
-// in the patch tests); everything the program does with it is recomputed
+// The rows are checked number by number. The mutual admittance (or, with a
+// polarization, those of the two modes) comes from the element model
+// (checked on its own against an independent reaction sum in the patch
+// tests); everything the program does with it is recomputed
 // here in double precision: the separations, the distances and the (x, y)
 // of the second patch, G (the power the square's perimeter current radiates,
 // from its far field; the disc's self-term table), the normalized
-// admittance, the coupling of the two-port and the rows left out where the
-// patches meet.
+// admittance, the coupling of the two-port (through the polarization
+// networks when there is one) and the rows left out where the patches meet.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +20,11 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mccirc/circle.h"
-#include "mcsqr/square.h"
+#include "patch/circle.h"
+#include "patch/square.h"
 #include "patchprog/driver.h"
 #include "tests/support/e2e.h"
+#include "tests/support/four_port.h"
 #include "tests/support/patch_far_field.h"
 #include "tests/support/self_term_tables.h"
 
@@ -68,6 +70,10 @@ struct Sweep {
   // Whether the patches meet, and Y21, for the second patch at (x, y) cm.
   std::function<bool(double, double)> meet;
   std::function<std::complex<double>(float, float)> y21;
+  // A polarization p /= 0 takes the mutual admittances of the modes
+  // instead, through the polarization networks.
+  double p = 0.0;
+  std::function<patch::ModeMutuals(float, float)> modes = {};
 };
 
 std::vector<Row> expected_rows(const Sweep& s, double G) {
@@ -78,7 +84,16 @@ std::vector<Row> expected_rows(const Sweep& s, double G) {
     const double d = r.R * s.to_cm;
     const double x = d * std::cos(s.phi * 0.01745329), y = d * std::sin(s.phi * 0.01745329);
     r.touching = s.meet(x, y);
-    if (!r.touching) {
+    if (!r.touching && s.p != 0.0) {
+      const patch::ModeMutuals M = s.modes(static_cast<float>(x), static_cast<float>(y));
+      const patch::ModeMutuals Mt = {{{M[0][0], M[1][0]}, {M[0][1], M[1][1]}}};
+      const testsupport::PolarizedPair pair =
+          testsupport::polarized_pair(testsupport::four_port(M, Mt, G), G, s.p);
+      const std::complex<double> n = pair.Y[1][0] / pair.Y[0][0];
+      r.db = pair.coupling_db;
+      r.re = n.real();
+      r.im = n.imag();
+    } else if (!r.touching) {
       const std::complex<double> y21 = s.y21(static_cast<float>(x), static_cast<float>(y));
       // Two equal ports loaded by G: 10 log10(4 G^2 |y|^2 / |4 G^2 - y^2|^2).
       const std::complex<double> g2(4 * G * G, 0);
@@ -210,8 +225,9 @@ TEST_F(PatchPrograms, SquarePatchSessionFromAParameterFile) {
       return std::complex<double>(v.real(), v.imag());
     };
   };
+  auto modes = [&](float x, float y) { return mcsqr::SMUTAL_MODES(L, L, f, x, y, 11); };
   const auto e_plane = expected_rows({0, 3, 2, 4, 1.0, meet, model(11, 0.0f)}, G);
-  const auto h_plane = expected_rows({90, 0.5, 0.25, 3, 29.97925 / 3.0, meet, model(11, 1.0f)}, G);
+  const auto h_plane = expected_rows({90, 0.5, 0.25, 3, 29.97925 / 3.0, meet, {}, 1.0, modes}, G);
   ASSERT_TRUE(e_plane[0].touching);
   ASSERT_FALSE(e_plane[1].touching);
   double lo = 0, hi = 0;
@@ -329,11 +345,8 @@ TEST_F(PatchPrograms, CircularPatchSessionFromAParameterFile) {
   const double a_cm = 0.75 * 2.54;
   const double G = table_g(CI_X, CI_RT, a_cm / (29.97925 / 3.0));
   auto meet = [=](double x, double y) { return std::hypot(x, y) <= 2 * a_cm; };
-  auto model = [=](float x, float y) {
-    const auto v = mccirc::CMUTAL(a, a, f, x, y, 9, -1.0f);
-    return std::complex<double>(v.real(), v.imag());
-  };
-  const auto rows = expected_rows({45, 1.25, 0.75, 4, 2.54, meet, model}, G);
+  auto modes = [=](float x, float y) { return mccirc::CMUTAL_MODES(a, a, f, x, y, 9); };
+  const auto rows = expected_rows({45, 1.25, 0.75, 4, 2.54, meet, {}, -1.0, modes}, G);
   ASSERT_TRUE(rows[0].touching);
   ASSERT_FALSE(rows[1].touching);
   double lo = 0, hi = 0;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "io/io.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/impedance.h"
-#include "mcvee/sweep.h"
 #include "tests/support/e2e.h"
 #include "tests/support/near_reference.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,11 +14,12 @@
 #include "field/green.h"
 #include "field/kernel.h"
 #include "io/io.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/impedance.h"
 #include "mcvee_filament.h"
 #include "tests/support/e2e.h"
+#include "tests/support/isa.h"
+#include "vee/current.h"
+#include "vee/impedance.h"
 
 namespace {
 
@@ -361,34 +363,46 @@ void expect_close_field(const RVec& R, const CVec& got, const CVec& want,
   }
 }
 
-TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
-  // Field points at random, in the plane of the Vees, on the axis of a
-  // straight dipole, a wire radius off its elements, and on an element; the
-  // same bits on every instruction set this CPU has.
-  struct Table {
-    float tilt_deg;
-    int N;
-    bool image;
-  };
-  std::mt19937 gen(11);
+// The tables of the kernel tests: tilted with its image, straight, and of
+// three points per arm with its image.
+struct KernelTable {
+  float tilt_deg;
+  int N;
+  bool image;
+};
+constexpr KernelTable KERNEL_TABLES[] = {{25.0f, 40, true}, {0.0f, 37, false}, {0.0f, 3, true}};
+
+// Loads table t into the blocks and gives the field points of the kernel
+// tests for it, drawn from gen: at random, in the plane of the Vees, on the
+// axis of a straight dipole, a wire radius off its elements, and on an
+// element.
+std::vector<RVec> load_kernel_table(const KernelTable& t, std::mt19937& gen,
+                                    const std::function<void(const RVec&, const RVec&)>& load) {
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  const float a = t.tilt_deg * 0.01745329f;
+  load({std::cos(a), 0.0f, -std::sin(a)}, {-std::cos(a), 0.0f, -std::sin(a)});
+  std::vector<RVec> R;
+  for (int n = 0; n < 150; ++n) R.push_back({d(gen), d(gen), d(gen)});
+  for (int n = 0; n < 40; ++n) R.push_back({d(gen), 0.0f, d(gen)});
+  for (int n = 0; n < 20; ++n) R.push_back({0.3f + d(gen), 0.0f, 0.3f});
+  for (int n = 0; n < mcvee::CURRENP.N; n += 3) {
+    const RVec& p = mcvee::CURRENP.P[n];
+    R.push_back({p[0], p[1] + 0.005f, p[2]});
+  }
+  R.push_back(mcvee::CURRENP.P[1]);
+  return R;
+}
+
+TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
+  std::mt19937 gen(11);
   const field::Isa before = field::kernel_isa();
-  for (const Table& t : {Table{25.0f, 40, true}, Table{0.0f, 37, false}, Table{0.0f, 3, true}}) {
-    const float a = t.tilt_deg * 0.01745329f;
-    const RVec uA = {std::cos(a), 0.0f, -std::sin(a)}, uB = {-std::cos(a), 0.0f, -std::sin(a)};
-    load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
-    std::vector<RVec> R;
-    for (int n = 0; n < 150; ++n) R.push_back({d(gen), d(gen), d(gen)});
-    for (int n = 0; n < 40; ++n) R.push_back({d(gen), 0.0f, d(gen)});
-    for (int n = 0; n < 20; ++n) R.push_back({0.3f + d(gen), 0.0f, 0.3f});
-    for (int n = 0; n < mcvee::CURRENP.N; n += 3) {
-      const RVec& p = mcvee::CURRENP.P[n];
-      R.push_back({p[0], p[1] + 0.005f, p[2]});
-    }
-    R.push_back(mcvee::CURRENP.P[1]);
+  field::use_kernel_isa(field::Isa::SCALAR);
+  for (const KernelTable& t : KERNEL_TABLES) {
+    const std::vector<RVec> R = load_kernel_table(t, gen, [&](const RVec& uA, const RVec& uB) {
+      load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
+    });
     const int m = static_cast<int>(R.size());
-    field::use_kernel_isa(field::Isa::SCALAR);
-    std::vector<CVec> E(R.size()), Eisa(R.size());
+    std::vector<CVec> E(R.size());
     mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, E.data());
     for (int j = 0; j < m; ++j) {
       CVec want;
@@ -396,20 +410,37 @@ TEST_F(McveeModel, KernelFieldOfTheTableAgreesWithThePlainSum) {
       expect_close_field(R[j], E[j], want,
                          "tilt " + std::to_string(t.tilt_deg) + ", point " + std::to_string(j));
     }
-    for (field::Isa isa : field::ALL_ISAS) {
-      if (!field::isa_available(isa)) continue;
-      field::use_kernel_isa(isa);
-      mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, Eisa.data());
-      for (int j = 0; j < m; ++j) {
-        for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
-              << field::isa_name(isa) << " point " << j;
-        }
-      }
-    }
   }
   field::use_kernel_isa(before);
 }
+
+// The same field on each vector width, to the bit of the scalar template's.
+class McveeModelWidth : public testsupport::IsaTest<McveeModel> {};
+
+TEST_P(McveeModelWidth, KernelFieldOfTheTableIsTheScalarBits) {
+  const field::Isa isa = GetParam();
+  std::mt19937 gen(11);
+  for (const KernelTable& t : KERNEL_TABLES) {
+    const std::vector<RVec> R = load_kernel_table(t, gen, [&](const RVec& uA, const RVec& uB) {
+      load(RVec{0, 0, 0.3f}, 0.5f, uA, uB, t.N, t.image);
+    });
+    const int m = static_cast<int>(R.size());
+    std::vector<CVec> E(R.size()), Eisa(R.size());
+    field::use_kernel_isa(field::Isa::SCALAR);
+    mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, E.data());
+    field::use_kernel_isa(isa);
+    mcvee::table_electric_field(mcvee::loaded_table(), R.data(), m, Eisa.data());
+    for (int j = 0; j < m; ++j) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(E[j][c]), std::bit_cast<std::uint64_t>(Eisa[j][c]))
+            << field::isa_name(isa) << " point " << j;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Isa, McveeModelWidth, testing::ValuesIn(testsupport::VECTOR_ISAS),
+                         testsupport::isa_param_name);
 
 // ---------------------------------------------------------------------------
 // Impedances of half-wave dipoles (lambda = 1 m, L = 0.5 m, radius 5 mm).
@@ -420,14 +451,40 @@ cplx self_impedance(const RVec& C, int N, int ground) {
   return Z;
 }
 
+// The radiation resistance of a thin half-wave dipole by the induced-EMF
+// method is R = 30 Cin(2 pi) = 73.1 ohm, the textbook value (Balanis,
+// Antenna Theory, the half-wavelength dipole; Kraus, Antennas). The
+// reactance is the method's own: it depends on how the segment length
+// compares to the radius. Each reactance below is what the midpoint rule
+// with N points per arm gives when it is summed independently in double
+// precision (mcvee_reference::sampled_self, checked against them here);
+// N = 1000 has converged to the integral of the continuous current, 40.64
+// ohm (mcvee_reference::filament_mutual at the wire radius).
+struct SelfCase {
+  int N;
+  double X, tol;
+};
+constexpr SelfCase SELF_CASES[] = {
+    {20, -9.4e4, 0.05e4}, {100, 3.9, 0.06}, {250, 40.6, 0.06}, {1000, 40.64, 0.01}};
+
+TEST(McveeReference, DerivesTheSelfImpedancesOfTheModelTest) {
+  for (const SelfCase& c : SELF_CASES) {
+    const std::complex<double> Z = mcvee_reference::sampled_self(c.N, 0.005);
+    EXPECT_NEAR(Z.real(), 73.1, 0.06) << c.N;
+    EXPECT_NEAR(Z.imag(), c.X, c.tol) << c.N;
+  }
+  EXPECT_NEAR(mcvee_reference::filament_mutual(0.0, 0.005).imag(), 40.64, 0.01);
+  // Two side by side half a wavelength apart, as a dipole 0.25 m over
+  // ground and its image: Z21 = -12.5 - j29.9 ohm, the textbook value of
+  // the method (Balanis, Antenna Theory, mutual impedance of side-by-side
+  // half-wave dipoles; Kraus, Antennas).
+  const std::complex<double> Z21 = mcvee_reference::filament_mutual(0.0, 0.5);
+  EXPECT_NEAR(Z21.real(), -12.5, 0.05);
+  EXPECT_NEAR(Z21.imag(), -29.9, 0.05);
+}
+
 TEST_F(McveeModel, SelfImpedanceInFreeSpace) {
-  struct Case {
-    int N;
-    double X, tol;
-  };
-  // The reactance depends on how the segment length compares to the radius.
-  for (const Case& c : {Case{20, -9.4e4, 0.05e4}, Case{100, 3.9, 0.06}, Case{250, 40.6, 0.06},
-                        Case{1000, 40.64, 0.01}}) {
+  for (const SelfCase& c : SELF_CASES) {
     const cplx Z = self_impedance(RVec{0, 0, 0}, c.N, 0);
     EXPECT_NEAR(Z.real(), 73.1, 0.06) << c.N;
     EXPECT_NEAR(Z.imag(), c.X, c.tol) << c.N;
@@ -436,6 +493,8 @@ TEST_F(McveeModel, SelfImpedanceInFreeSpace) {
   EXPECT_EQ(mcvee::CURRENP.N, 2000);
 }
 
+// Over ground the self impedance loses the mutual impedance with the image,
+// -12.5 - j29.9 ohm (above), so Re Z11 = 73.1 + 12.5 = 85.6 ohm.
 TEST_F(McveeModel, SelfImpedanceOverGround) {
   const cplx free = self_impedance(RVec{0, 0, 0.25f}, 100, 0);
   const cplx over = self_impedance(RVec{0, 0, 0.25f}, 100, 1);

@@ -16,14 +16,15 @@
 
 #include "field/kernel.h"
 #include "io/io.h"
-#include "mcvee/close_in.h"
-#include "mcvee/current.h"
 #include "mcvee/current_file.h"
-#include "mcvee/geometry.h"
-#include "mcvee/impedance.h"
 #include "mcvee/program.h"
-#include "mcvee/sweep.h"
 #include "tests/support/e2e.h"
+#include "tests/support/isa.h"
+#include "vee/close_in.h"
+#include "vee/current.h"
+#include "vee/geometry.h"
+#include "vee/impedance.h"
+#include "vee/sweep.h"
 
 namespace {
 
@@ -160,17 +161,26 @@ TEST_P(McveeParallel, ThreadsGiveTheSerialValuesBitForBit) {
   EXPECT_EQ(mcvee::CURRENP.N, (GetParam().ground ? 4 : 2) * NM);
 }
 
-TEST(McveeSelfImpedance, TheSameOnAnyNumberOfThreadsAndInstructionSet) {
-  // Enough points that the test points are shared out in many blocks.
-  io::reset();
-  const std::string path = testsupport::make_temp_dir("mcvee-self") + "/mcvee.cur";
-  io::open_direct(io::CURRENT_FILE, path, 76);
-  const RVec C = {0.0f, 0.0f, 0.25f}, uA = {1, 0, 0}, uB = {-1, 0, 0};
-  auto self = [&](core::Scheduler* threads, int ground) {
+// The self impedances of a straight dipole with enough points that the
+// test points are shared out in many blocks, in free space and over ground
+// (at 0.25 m), in a current file of their own.
+class McveeSelfImpedance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io::reset();
+    const std::string path = testsupport::make_temp_dir("mcvee-self") + "/mcvee.cur";
+    io::open_direct(io::CURRENT_FILE, path, 76);
+  }
+  void TearDown() override { io::reset(); }
+  static cplx self(core::Scheduler* threads, int ground) {
+    const RVec C = {0.0f, 0.0f, 0.25f}, uA = {1, 0, 0}, uB = {-1, 0, 0};
     cplx Z;
     mcvee::VDICMG(F1M, C, 0.5f, 0.005f, uA, uB, 700, ground, io::CURRENT_FILE, Z, threads);
     return Z;
-  };
+  }
+};
+
+TEST_F(McveeSelfImpedance, TheSameOnAnyNumberOfThreads) {
   for (int ground : {0, 1}) {
     const cplx serial = self(nullptr, ground);
     EXPECT_NEAR(serial.real(), ground ? 85.6 : 73.1, 0.1) << ground;
@@ -178,17 +188,25 @@ TEST(McveeSelfImpedance, TheSameOnAnyNumberOfThreadsAndInstructionSet) {
       core::Scheduler threads(n);
       EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << n << " threads, ground " << ground;
     }
-    const field::Isa before = field::kernel_isa();
-    core::Scheduler threads(0);
-    for (field::Isa isa : field::ALL_ISAS) {
-      if (!field::isa_available(isa)) continue;
-      field::use_kernel_isa(isa);
-      EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << field::isa_name(isa);
-    }
-    field::use_kernel_isa(before);
   }
-  io::reset();
 }
+
+// On each instruction set, to the bit of the one the kernel takes by
+// default, on all threads.
+class McveeSelfImpedanceSet : public testsupport::IsaTest<McveeSelfImpedance> {};
+
+TEST_P(McveeSelfImpedanceSet, TheSameOnThisInstructionSet) {
+  for (int ground : {0, 1}) {
+    const cplx serial = self(nullptr, ground);
+    core::Scheduler threads(0);
+    field::use_kernel_isa(GetParam());
+    EXPECT_EQ(bits(self(&threads, ground)), bits(serial)) << field::isa_name(GetParam());
+    field::use_kernel_isa(default_isa());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Isa, McveeSelfImpedanceSet, testing::ValuesIn(field::ALL_ISAS),
+                         testsupport::isa_param_name);
 
 INSTANTIATE_TEST_SUITE_P(Lines, McveeParallel, ::testing::ValuesIn(LINES),
                          [](const ::testing::TestParamInfo<LineCase>& info) {

@@ -1,8 +1,9 @@
 // The plot offers of mcvee through the whole rectangular plot dialogue, run
 // as the real program from a parameter file: the first plot of the run on a
 // labelled page, a second trace added to that page, a fresh page, and a page
-// in the same layout. The console is compared record by record, and every
-// page file is taken apart in the order in which a page is drawn.
+// in the same layout. The console is compared record by record, and each
+// page file, in a test of its own, is taken apart in the order in which a
+// page is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -345,39 +346,94 @@ std::vector<std::string> axis_titles(const std::string& xtitle, const std::strin
   return {"M", "LB" + xtitle, "E", "M", "V", "LB" + ytitle, "E", "H"};
 }
 
-TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
-  const std::string dir = testsupport::make_temp_dir("mcvee-plot");
-  const std::string xtitle = "Separation (wavelengths)";
-  const std::string answers =
-      // half-wave dipoles at a wavelength of 1 m, free space
-      "0.5\n4\n0.01\n0\n0.2997925\n100\n10\nn\n"
-      // side by side, 0.5 to 2 wavelengths
-      "90\n0.5 2 0.5\n2\ny\n"
-      "y\ny\n"  // any plots, coupling: the first plot of the run
-      "0.5 2 0.5\n-50 0 10\np1.plt\n" +
-      xtitle +
-      "\nCoupling (dB)\n"
-      "y\nHalf-wave dipoles\ny\nMutual coupling\n5 1\n2\ny\nH plane\nphi = 90 deg\n"
-      "n\nn\n"
-      // collinear, 1 to 2 wavelengths
-      "0\n1 2 0.5\n2\ny\n"
-      "y\ny\n"       // any plots, coupling:
-      "y\n5 2\n3\n"  // on the same page, dashed, pen 3
-      "y\nE plane\nphi = 0 deg\n"
-      "y\n"  // resistance: a new page with a fresh layout
-      "n\nn\n1 2 0.5\n-0.1 0.1 0.05\np2.plt\n" +
-      xtitle +
-      "\nRe(Z21)/R11\n"
-      "y\nResistance, E plane\nn\n5 1\n1\nn\n"
-      "y\n"  // reactance: a new page in the same layout
-      "n\ny\np3.plt\ny\nReactance, E plane\nn\n0 1\n4\nn\n"
-      "-1\n";
-  testsupport::write_file(dir + "/params.par", answers);
-  const testsupport::RunResult r =
-      testsupport::run(testsupport::exe_path("mcvee"), dir, "1\nparams.par\n");
-  ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_EQ("", testsupport::without_warnings(r.err));
+// ---------------------------------------------------------------------------
+// One session, run once for each test below: the first plot of the run on a
+// labelled page (page 1), a second trace added to it, a page with a fresh
+// layout (page 2) and a page in the same layout (page 3).
 
+const std::string XTITLE = "Separation (wavelengths)";
+const std::string ANSWERS =
+    // half-wave dipoles at a wavelength of 1 m, free space
+    "0.5\n4\n0.01\n0\n0.2997925\n100\n10\nn\n"
+    // side by side, 0.5 to 2 wavelengths
+    "90\n0.5 2 0.5\n2\ny\n"
+    "y\ny\n"  // any plots, coupling: the first plot of the run
+    "0.5 2 0.5\n-50 0 10\np1.plt\n" +
+    XTITLE +
+    "\nCoupling (dB)\n"
+    "y\nHalf-wave dipoles\ny\nMutual coupling\n5 1\n2\ny\nH plane\nphi = 90 deg\n"
+    "n\nn\n"
+    // collinear, 1 to 2 wavelengths
+    "0\n1 2 0.5\n2\ny\n"
+    "y\ny\n"       // any plots, coupling:
+    "y\n5 2\n3\n"  // on the same page, dashed, pen 3
+    "y\nE plane\nphi = 0 deg\n"
+    "y\n"  // resistance: a new page with a fresh layout
+    "n\nn\n1 2 0.5\n-0.1 0.1 0.05\np2.plt\n" +
+    XTITLE +
+    "\nRe(Z21)/R11\n"
+    "y\nResistance, E plane\nn\n5 1\n1\nn\n"
+    "y\n"  // reactance: a new page in the same layout
+    "n\ny\np3.plt\ny\nReactance, E plane\nn\n0 1\n4\nn\n"
+    "-1\n";
+
+// The listed rows of sweep 0 or 1 (the first or the second), field by
+// field: the records after its table heading.
+std::vector<Row> listed_rows(const std::string& out, int sweep) {
+  static const std::regex form(
+      "( *-?[0-9]+\\.[0-9]{3})( *-?[0-9]+\\.[0-9]{3})( *-?[0-9]\\.[0-9]{4}E[-+][0-9]{2})"
+      "( *-?[0-9]\\.[0-9]{4}E[-+][0-9]{2}) *-?[0-9]\\.[0-9]{4}E[-+][0-9]{2}"
+      " *-?[0-9]\\.[0-9]{4}E[-+][0-9]{2}");
+  const std::vector<std::string> recs = records(out);
+  std::vector<Row> rows;
+  int heading = -1;
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    if (recs[i] != TABLE_HEAD || ++heading != sweep) continue;
+    std::smatch g;
+    for (std::size_t k = i + 1; k < recs.size() && std::regex_match(recs[k], g, form); ++k) {
+      rows.push_back({std::stod(g[1].str()), std::stod(g[2].str()), std::stod(g[3].str()),
+                      std::stod(g[4].str()), g[3].str()});
+    }
+  }
+  return rows;
+}
+
+class McveePlot : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = testsupport::make_temp_dir("mcvee-plot");
+    testsupport::write_file(dir_ + "/params.par", ANSWERS);
+    result_ = testsupport::run(testsupport::exe_path("mcvee"), dir_, "1\nparams.par\n");
+  }
+  void SetUp() override { ASSERT_EQ(0, result_.status) << result_.err; }
+
+  // Page k (1 to 3) as records, after the check that the file ends with a
+  // whole record.
+  static std::vector<std::string> page(int k) {
+    const std::string path = dir_ + "/p" + std::to_string(k) + ".plt";
+    const std::string bytes = read_file(path);
+    EXPECT_GE(bytes.size(), 5u) << "p" << k;
+    if (bytes.size() < 5u) return {};
+    EXPECT_EQ("IN;\r\n", bytes.substr(0, 5)) << "p" << k;
+    EXPECT_EQ("\r\n", bytes.substr(bytes.size() - 2)) << "p" << k;
+    return records(bytes);
+  }
+  // The separations and one column of the rows of a sweep.
+  static std::vector<double> column(int sweep, double Row::*field) {
+    std::vector<double> v;
+    for (const Row& w : listed_rows(result_.out, sweep)) v.push_back(w.*field);
+    return v;
+  }
+
+  static std::string dir_;
+  static testsupport::RunResult result_;
+};
+std::string McveePlot::dir_;
+testsupport::RunResult McveePlot::result_;
+
+TEST_F(McveePlot, TheConsoleHoldsTheWholeDialogue) {
+  const testsupport::RunResult& r = result_;
+  EXPECT_EQ("", testsupport::without_warnings(r.err));
   std::vector<Row> rows[2];
   auto row = [&rows](int sweep) {
     return [&rows, sweep](const std::string& s) {
@@ -454,7 +510,7 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       std::string(ENTER_Y) + " -50.0 0.0 10.0",
       " Enter Plot File Name " + pad("p1.plt", 40),
       " Enter X axis title",
-      pad(xtitle, 76),
+      pad(XTITLE, 76),
       " Enter Y axis title",
       pad("Coupling (dB)", 76),
       yn(" Add Title? ", yes),
@@ -504,7 +560,7 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       std::string(ENTER_Y) + " -0.1 0.1 0.05",
       " Enter Plot File Name " + pad("p2.plt", 40),
       " Enter X axis title",
-      pad(xtitle, 76),
+      pad(XTITLE, 76),
       " Enter Y axis title",
       pad("Re(Z21)/R11", 76),
       yn(" Add Title? ", yes),
@@ -534,23 +590,16 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
   expect_console(r.out, want);
   ASSERT_EQ(4u, rows[0].size());
   ASSERT_EQ(3u, rows[1].size());
-  std::vector<double> x1, db1, x2, db2, res2, rea2;
-  for (const Row& w : rows[0]) x1.push_back(w.R), db1.push_back(w.dB);
-  for (const Row& w : rows[1]) {
-    x2.push_back(w.R), db2.push_back(w.dB), res2.push_back(w.r21), rea2.push_back(w.x21);
-  }
+}
 
-  // Every page file ends with a whole record and is read by hp2xx.
-  std::vector<std::string> page[3];
-  for (int k = 0; k < 3; ++k) {
-    const std::string bytes = read_file(dir + "/p" + std::to_string(k + 1) + ".plt");
-    ASSERT_GE(bytes.size(), 5u) << "p" << k + 1;
-    EXPECT_EQ("IN;\r\n", bytes.substr(0, 5)) << "p" << k + 1;
-    EXPECT_EQ("\r\n", bytes.substr(bytes.size() - 2)) << "p" << k + 1;
-    page[k] = records(bytes);
-  }
-
-  // Page 1, labelled: frame 8.7 by 6.0. X 0.5 to 2 by 0.5 (4 major ticks,
+// Page 1, labelled, with the second trace added after it was drawn.
+TEST_F(McveePlot, TheFirstPageIsLabelledAndTakesASecondTrace) {
+  const std::vector<double> x1 = column(0, &Row::R), db1 = column(0, &Row::dB);
+  const std::vector<double> x2 = column(1, &Row::R), db2 = column(1, &Row::dB);
+  ASSERT_EQ(4u, x1.size());
+  ASSERT_EQ(3u, x2.size());
+  const std::vector<std::string> page1 = page(1);
+  // Labelled: frame 8.7 by 6.0. X 0.5 to 2 by 0.5 (4 major ticks,
   // 0.5 = 5 x 0.1: 5 minor divisions, labels with 1 digit and 1 decimal),
   // Y -50 to 0 by 10 (6 major ticks, 10 = 1 x 10: 10 divisions, 2 digits, no
   // decimals). The grid is drawn in pattern steps: the legend left the step
@@ -567,18 +616,18 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
       std::vector<std::string>({"IN;", "SP2;", "M"}) + legend("H plane", "phi = 90 deg") +
       std::vector<std::string>{"SP1;"} +
       tick_labels({"0.5 ", "1 ", "1.5 ", "2 "}, {"-40 ", "-30 ", "-20 ", "-10 ", " 0"}) +
-      axis_titles(xtitle, "Coupling (dB)") +
+      axis_titles(XTITLE, "Coupling (dB)") +
       std::vector<std::string>{"M", "LBHalf-wave dipoles", "E"} + upper_title +
       // the second trace, added after the page was drawn
       std::vector<std::string>{"SP3;", "M"} + legend("E plane", "phi = 0 deg");
-  EXPECT_EQ(want1, tokens(page[0]));
+  EXPECT_EQ(want1, tokens(page1));
   {
     SCOPED_TRACE("page 1");
-    const std::vector<std::string>& f = page[0];
+    const std::vector<std::string>& f = page1;
     expect_solid_curve(run_from(f, 2), p1, x1, db1, 5);
     expect_legend_places(f, index_of(f, "SI 0.127, 0.167;"), 1, "H plane", "phi = 90 deg");
     expect_furniture(run_from(f, index_of(f, "SP1;") + 1), p1);
-    expect_title_places(f, p1, xtitle, "Coupling (dB)", "Half-wave dipoles", "Mutual coupling");
+    expect_title_places(f, p1, XTITLE, "Coupling (dB)", "Half-wave dipoles", "Mutual coupling");
     // The second trace, dashed in steps of 0.05 in, from its first point to
     // less than a step before its last, inside the frame.
     const std::size_t sp3 = index_of(f, "SP3;");
@@ -601,46 +650,66 @@ TEST(McveePlot, OffersDrawALabelledPageAFreshPageAndOneInTheSameLayout) {
     EXPECT_LT(gap, 0.05 * 1016 + 3);
     expect_legend_places(f, index_of(f, "SI 0.127, 0.167;", sp3), 2, "E plane", "phi = 0 deg");
   }
+  EXPECT_HP2XX_ACCEPTS(dir_ + "/p1.plt");
+}
 
-  // Pages 2 and 3, unlabelled: frame 9.0 by 6.2. X 1 to 2 by 0.5 (3 major
-  // ticks, 5 divisions), Y -0.1 to 0.1 by 0.05 (5 major ticks, 0.05 = 5 x
-  // 0.01: 5 divisions, no integer digits, 2 decimals). Pattern 1 and no
-  // legend leave the pattern step at 0: one move per grid line.
-  const Page p2{9.0,
-                6.2,
-                {1.0f, 2.0f, 0.5f, 3, 5, {1.5f, 2.0f}},
-                {-0.1f, 0.1f, 0.05f, 5, 5, {-0.05f, 0.0f, 0.05f, 0.1f}},
-                false,
-                1};
-  const std::vector<std::string> labels_23 =
-      tick_labels({"1 ", "1.5 ", "2 "}, {"-0.05 ", "0 ", "0.05", "0.1 "});
+// Pages 2 and 3, unlabelled: frame 9.0 by 6.2. X 1 to 2 by 0.5 (3 major
+// ticks, 5 divisions), Y -0.1 to 0.1 by 0.05 (5 major ticks, 0.05 = 5 x
+// 0.01: 5 divisions, no integer digits, 2 decimals). Pattern 1 and no
+// legend leave the pattern step at 0: one move per grid line.
+const Page UNLABELLED{9.0,
+                      6.2,
+                      {1.0f, 2.0f, 0.5f, 3, 5, {1.5f, 2.0f}},
+                      {-0.1f, 0.1f, 0.05f, 5, 5, {-0.05f, 0.0f, 0.05f, 0.1f}},
+                      false,
+                      1};
+std::vector<std::string> unlabelled_tick_labels() {
+  return tick_labels({"1 ", "1.5 ", "2 "}, {"-0.05 ", "0 ", "0.05", "0.1 "});
+}
+
+// Page 2, a fresh layout from the second sweep's data.
+TEST_F(McveePlot, TheSecondPageHasAFreshLayout) {
+  const std::vector<double> x2 = column(1, &Row::R), res2 = column(1, &Row::r21);
+  ASSERT_EQ(3u, x2.size());
+  const std::vector<std::string> page2 = page(2);
+  const Page& p2 = UNLABELLED;
+  const std::vector<std::string> labels_23 = unlabelled_tick_labels();
   const std::vector<std::string> want2 =
       std::vector<std::string>({"IN;", "SP1;", "M", "SP1;"}) + labels_23 +
-      axis_titles(xtitle, "Re(Z21)/R11") +
+      axis_titles(XTITLE, "Re(Z21)/R11") +
       std::vector<std::string>{"M", "LBResistance, E plane", "E"};
-  EXPECT_EQ(want2, tokens(page[1]));
+  EXPECT_EQ(want2, tokens(page2));
   {
     SCOPED_TRACE("page 2");
-    const std::vector<std::string>& f = page[1];
+    const std::vector<std::string>& f = page2;
     expect_solid_curve(run_from(f, 2), p2, x2, res2, 5);
     expect_furniture(run_from(f, index_of(f, "SP1;", 2) + 1), p2);
-    expect_title_places(f, p2, xtitle, "Re(Z21)/R11", "Resistance, E plane", "");
+    expect_title_places(f, p2, XTITLE, "Re(Z21)/R11", "Resistance, E plane", "");
   }
+  EXPECT_HP2XX_ACCEPTS(dir_ + "/p2.plt");
+}
+
+// Page 3, in the layout of page 2.
+TEST_F(McveePlot, TheThirdPageKeepsTheLayout) {
+  const std::vector<double> x2 = column(1, &Row::R), rea2 = column(1, &Row::x21);
+  ASSERT_EQ(3u, x2.size());
+  const std::vector<std::string> page3 = page(3);
+  const Page& p2 = UNLABELLED;
+  const std::vector<std::string> labels_23 = unlabelled_tick_labels();
   // Page 3 keeps the layout, the axis titles and the upper title's "no" of
   // page 2; its lower title is the new one.
   const std::vector<std::string> want3 = std::vector<std::string>({"IN;", "SP4;", "M", "SP1;"}) +
-                                         labels_23 + axis_titles(xtitle, "Re(Z21)/R11") +
+                                         labels_23 + axis_titles(XTITLE, "Re(Z21)/R11") +
                                          std::vector<std::string>{"M", "LBReactance, E plane", "E"};
-  EXPECT_EQ(want3, tokens(page[2]));
+  EXPECT_EQ(want3, tokens(page3));
   {
     SCOPED_TRACE("page 3");
-    const std::vector<std::string>& f = page[2];
+    const std::vector<std::string>& f = page3;
     expect_solid_curve(run_from(f, 2), p2, x2, rea2, 0);  // no steps: the polyline
     expect_furniture(run_from(f, index_of(f, "SP1;") + 1), p2);
-    expect_title_places(f, p2, xtitle, "Re(Z21)/R11", "Reactance, E plane", "");
+    expect_title_places(f, p2, XTITLE, "Re(Z21)/R11", "Reactance, E plane", "");
   }
-
-  for (int k = 1; k <= 3; ++k) EXPECT_HP2XX_ACCEPTS(dir + "/p" + std::to_string(k) + ".plt");
+  EXPECT_HP2XX_ACCEPTS(dir_ + "/p3.plt");
 }
 
 }  // namespace

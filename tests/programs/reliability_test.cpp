@@ -118,13 +118,18 @@ TEST_F(Reliability, FullDeviceKeepsTheListing) {
   EXPECT_EQ(reference_listing("mcvee", "1\nrun.par\n", vee_session("ok.plt")), file("mcvee.out"));
 }
 
-// A file-size limit, with SIGXFSZ ignored: the plot file stops at the limit
-// and is reported; the listing, written record by record, is complete.
+// A file-size limit, with SIGXFSZ ignored: the plot file stops at its last
+// whole record below the limit and is reported; the listing, written record
+// by record, is complete.
 TEST_F(Reliability, FileSizeLimitKeepsTheListing) {
   constexpr rlim_t LIMIT = 4096;
-  const std::string reference =
-      reference_listing("mcvee", "1\nrun.par\n", vee_session("ok.plt", "0 2 0.05"));
+  const std::string ref_dir = testsupport::make_temp_dir("reference");
+  write_file(ref_dir + "/run.par", vee_session("ok.plt", "0 2 0.05"));
+  ASSERT_EQ(0, run_in("mcvee", ref_dir, "1\nrun.par\n").status);
+  const std::string reference = read_file(ref_dir + "/mcvee.out");
+  const std::string whole_plot = read_file(ref_dir + "/ok.plt");
   ASSERT_LT(reference.size(), LIMIT);
+  ASSERT_GT(whole_plot.size(), LIMIT);
   write_file(dir_ + "/run.par", vee_session("big.plt", "0 2 0.05"));
   const std::string side = testsupport::make_temp_dir("reliability-side");
   testsupport::Ended ended;
@@ -141,7 +146,9 @@ TEST_F(Reliability, FileSizeLimitKeepsTheListing) {
   EXPECT_TRUE(
       has(r.err, "error: cannot finish writing file 'big.plt' (stream 13): File too large\r\n"))
       << r.err;
-  EXPECT_EQ(LIMIT, std::filesystem::file_size(dir_ + "/big.plt"));
+  const std::string plot = file("big.plt");
+  EXPECT_EQ(whole_plot.substr(0, plot.size()), plot);
+  EXPECT_EQ(whole_plot.rfind("\r\n", LIMIT - 2) + 2, plot.size()) << "the last whole record";
   EXPECT_EQ(reference, file("mcvee.out"));
 }
 

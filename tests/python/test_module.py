@@ -8,10 +8,12 @@ import csv
 import multiprocessing
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -424,6 +426,44 @@ def test_the_interpreter_ends_with_a_sweep_still_running():
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr.decode()
     assert done.stdout == b"ended\n"
+
+
+# ---------------------------------------------------------------------------
+# Ctrl-C during a sweep.
+
+# A sweep of half a minute or more on two threads, in a child process.
+LONG_SWEEP = r"""
+import numpy as np
+import mutual_coupling as mc
+print("sweeping", flush=True)
+mc.vee(length_m=0.5, diameter_m=0.001, frequency_ghz=0.2997925, self_points=50,
+       mutual_points=2000, separations_m=np.linspace(1.0, 3.0, 2000), threads=2)
+print("finished", flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_sweep_at_once(capsys):
+    child = subprocess.Popen([sys.executable, "-c", LONG_SWEEP], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "sweeping\n"
+        time.sleep(0.5)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        try:
+            out, err = child.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            out, err = child.communicate()
+        took = time.monotonic() - sent
+    finally:
+        if child.poll() is None:
+            child.kill()
+    with capsys.disabled():
+        print(f"\nCtrl-C ended the sweep after {took:.3f} s")
+    assert "finished" not in out
+    assert "KeyboardInterrupt" in err, err
+    assert took < 2.0
 
 
 # ---------------------------------------------------------------------------

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/support/e2e.h"
 
@@ -22,10 +25,9 @@ struct Ended {
   int signal = 0;
 };
 
-inline Ended wait_for(pid_t pid) {
+// The end a wait status tells of.
+inline Ended ended_of(int st) {
   Ended e;
-  int st = 0;
-  if (pid < 0 || waitpid(pid, &st, 0) != pid) return e;
   if (WIFEXITED(st)) {
     e.exited = true;
     e.status = WEXITSTATUS(st);
@@ -33,6 +35,29 @@ inline Ended wait_for(pid_t pid) {
     e.signal = WTERMSIG(st);
   }
   return e;
+}
+
+inline Ended wait_for(pid_t pid) {
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid) return Ended{};
+  return ended_of(st);
+}
+
+// The same, for at most `limit`: a child still running then is killed
+// (SIGKILL, which it shows as its end) and `timed_out` set.
+inline Ended wait_within(pid_t pid, std::chrono::milliseconds limit, bool* timed_out = nullptr) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int st = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (timed_out) *timed_out = done == 0;
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+  return done < 0 ? Ended{} : ended_of(st);
 }
 
 // Runs `body` in a child process, whose exit status is what body returns

@@ -10,13 +10,24 @@ CHECK is one of
                page states that agreement ends
   closed-form  mcvee against the closed form of its own model: abs(dZ21)/R11
                and R11 within 1e-3
-  patches      mcrect against the committed openEMS table: 1.5 dB
+  patches      mcrect, mcsqr and mccirc against the committed openEMS tables:
+               1.5 dB, and the rows the page names beyond it their measured
+               difference plus 0.05 dB
   page         the tables of docs/validation.md, and its plots, are those
                the comparisons give today
+  nec-arrays   the NEC-2 references of the array scan (a line of 11 and a
+               3 x 3 grid of dipoles): Y reciprocal within NEC's printed
+               digits, the arrays passive in every direction, the committed
+               tables what NEC gives
+  floquet      the infinite-array references: the line of dipoles against
+               the direct sum of the closed-form mutual impedances and its
+               large-spacing limit, the patch grid's Fourier coefficients
+               against the reaction integral, the committed tables what the
+               Floquet sums give
 
 Each runs the comparison script of validation/ with --check (or
 --check-page), its tables going to a scratch folder, and passes its status
-on. A tool the script needs that is missing (nec2c, numpy, scipy) skips the
+on; the references of the array scan need no program of this build. A tool the script needs that is missing (nec2c, numpy, scipy) skips the
 test (status 77), unless MC_REQUIRE_VALIDATION is set, as in CI.
 """
 import importlib.util
@@ -34,7 +45,9 @@ COMMON = ["--build", BUILD, "--threads", "2"]
 
 # check -> [(script, arguments)], and what it needs. The shared modules
 # run their own checks (no arguments); the comparisons take COMMON too.
-MODULES = ("listing.py", "pages.py", "twoport.py")
+MODULES = ("listing.py", "pages.py", "twoport.py", "scan.py")
+# The references that run without the programs take no --build or --threads.
+REFERENCES = ("nec_arrays.py", "floquet.py")
 RUNS = {
     "modules": [(m, []) for m in MODULES],
     "nec": [("compare_nec.py", ["--run-nec", "--check"])],
@@ -44,9 +57,12 @@ RUNS = {
              ("closed_form.py", ["--check-page"]),
              ("compare_patches.py", ["--check-page"]),
              ("disc_table.py", ["--check-page"])],
+    "nec-arrays": [("nec_arrays.py", ["--check"])],
+    "floquet": [("floquet.py", ["--check", "--quick"])],
 }
 NEEDS = {"modules": ([], ["numpy"]), "nec": (["nec2c"], ["numpy"]), "closed-form": ([], ["numpy", "scipy"]),
-         "patches": ([], ["numpy"]), "page": (["nec2c"], ["numpy", "scipy"])}
+         "patches": ([], ["numpy"]), "page": (["nec2c"], ["numpy", "scipy"]),
+         "nec-arrays": (["nec2c"], ["numpy"]), "floquet": ([], ["numpy", "scipy"])}
 
 
 def missing():
@@ -62,14 +78,20 @@ def main():
         return 2
     gone = missing()
     if gone:
-        print(f"missing: {', '.join(gone)}")
-        return 1 if os.environ.get("MC_REQUIRE_VALIDATION") else SKIP
+        if os.environ.get("MC_REQUIRE_VALIDATION"):
+            print(f"missing: {', '.join(gone)} (MC_REQUIRE_VALIDATION is set, so this fails)")
+            return 1
+        print(f"skipped: {', '.join(gone)} missing (Debian: nec2c, python3-numpy, "
+              "python3-scipy); set MC_REQUIRE_VALIDATION to make this a failure")
+        return SKIP
     status = 0
     out = tempfile.mkdtemp(prefix="validation-", dir=os.path.join(tempfile.gettempdir()))
     try:
         for script, args in RUNS[CHECK]:
             cmd = [sys.executable, os.path.join(SCRIPTS, script)]
-            if script not in MODULES:
+            if script in REFERENCES:
+                cmd += ["--out", out] + args
+            elif script not in MODULES:
                 cmd += ["--out", out] + COMMON + args
             print("$ " + " ".join(cmd), flush=True)
             proc = subprocess.run(cmd, cwd=out)

@@ -1,0 +1,7 @@
+#include "io/answers.h"
+
+namespace io {
+
+InputL INPUTL;
+
+}  // namespace io

@@ -1,0 +1,25 @@
+// One run of mcarray: the job's matrices, their S-parameters and the files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api/array.h"
+#include "mcarray/job.h"
+
+namespace mcarray {
+
+// Computes everything the outputs need; a problem found on the way (two
+// elements that touch, a self term that cannot be used) goes into
+// `problems` like those of the file, and then nothing is written. Returns
+// the exit status: 0, or 2 after a problem or a failure to write.
+int run(const Job& job, int threads, std::vector<std::string>& problems);
+
+// The layout picture: the elements at their positions, numbered, on axes in
+// metres, into the HP-GL page `name` and its SVG page beside it.
+void draw_layout(const std::string& name, const mc::Array& a);
+
+// The header of the matrix CSV file.
+std::vector<std::string> matrix_csv_columns(bool impedance);
+
+}  // namespace mcarray
