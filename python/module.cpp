@@ -6,9 +6,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include <chrono>
 #include <complex>
+#include <exception>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,26 +44,65 @@ std::vector<double> separations(const Separations& a) {
 // raised here.
 constexpr auto CHECK_PERIOD = std::chrono::milliseconds(20);
 
+// Where a thread that the interpreter's end has stopped waits: it never
+// holds the GIL again.
+[[noreturn]] void park() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 template <class Compute>
 auto without_gil(Compute compute) {
   bool raised = false;
   auto next = std::chrono::steady_clock::now() + CHECK_PERIOD;
+  PyThreadState* state = nullptr;
+  // The GIL is taken back with this thread's own state, which is what
+  // Python expects of a daemon thread while the interpreter finishes.
   const mc::Cancel signals = [&] {
     const auto now = std::chrono::steady_clock::now();
     if (now < next) return false;
     next = now + CHECK_PERIOD;
-    py::gil_scoped_acquire gil;
+    PyEval_RestoreThread(state);
     raised = PyErr_CheckSignals() != 0;
+    state = PyEval_SaveThread();
     return raised;
   };
+  // Released and taken back here rather than by a guard object. A thread
+  // that asks for the GIL while the interpreter finishes (a daemon thread in
+  // a sweep) is ended by Python with an unwinding that must not reach the
+  // binding's frames, whose objects would be let go without the GIL: the
+  // sweep stops (the scheduler lets the unwinding pass once no other thread
+  // runs its items), and the thread then waits here for the process to end.
+  state = PyEval_SaveThread();
+  std::optional<decltype(compute(signals))> result;
+  std::exception_ptr failure;
   try {
-    py::gil_scoped_release free;
-    return compute(signals);
-  } catch (const mc::Cancelled&) {
-    // The GIL is held again here, and the interpreter's error is set.
-    if (raised) throw py::error_already_set();
-    throw;
+    result.emplace(compute(signals));
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    park();
+#endif
+  } catch (...) {
+    failure = std::current_exception();
   }
+#if defined(__GLIBCXX__)
+  try {
+    PyEval_RestoreThread(state);
+  } catch (abi::__forced_unwind&) {
+    park();
+  }
+#else
+  PyEval_RestoreThread(state);
+#endif
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const mc::Cancelled&) {
+      // The interpreter's error is set.
+      if (raised) throw py::error_already_set();
+      throw;
+    }
+  }
+  return std::move(*result);
 }
 
 template <class T>

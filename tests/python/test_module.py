@@ -407,9 +407,10 @@ def test_forked_children_sweep_on_threads_of_their_own():
 
 def test_the_interpreter_ends_with_a_sweep_still_running():
     # A daemon thread is inside a long sweep on every CPU when the main
-    # thread ends: the workers are stopped and joined at exit while the
-    # sweep's own thread is still inside it, and the process ends with the
-    # main thread's status, without a crash or a hang.
+    # thread ends, and two more call short sweeps in a loop: the workers are
+    # stopped and joined at exit while the sweeps' own threads are still
+    # inside them (asking for the GIL, or about to), and the process ends
+    # with the main thread's status, without a crash or a hang.
     code = """if True:
         import threading, time
         import numpy as np
@@ -420,6 +421,12 @@ def test_the_interpreter_ends_with_a_sweep_still_running():
         threading.Thread(daemon=True, target=lambda: mc.rect(
             length_m=0.0306, width_m=0.04, frequency_ghz=4.8, points=101,
             separations_m=far, threads=0)).start()
+        def again():
+            while True:
+                mc.rect(length_m=0.0306, width_m=0.04, frequency_ghz=4.8, points=21,
+                        separations_m=np.linspace(0.05, 0.5, 40), threads=0)
+        for _ in range(2):
+            threading.Thread(daemon=True, target=again).start()
         time.sleep(0.3)
         print("ended")
     """
