@@ -234,6 +234,65 @@ TEST(SchedulerCancel, ACheckThatStopsEndsTheJob) {
   }
 }
 
+// Without a hand-back the check is asked all the same, before the
+// caller's items and as the others' items return: a stop leaves the rest
+// unstarted and waits only for the items in progress.
+TEST(SchedulerCancel, AJobWithoutAHandBackStopsToo) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    core::Scheduler s(threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> started{0}, in_flight{0}, asked_elsewhere{0};
+    s.set_cancel([&] {
+      if (std::this_thread::get_id() != caller) ++asked_elsewhere;
+      return started.load() >= 20;
+    });
+    EXPECT_THROW(s.for_each(2000,
+                            [&](std::int64_t) {
+                              ++started;
+                              ++in_flight;
+                              std::this_thread::sleep_for(std::chrono::microseconds(100));
+                              --in_flight;
+                            }),
+                 core::Cancelled);
+    EXPECT_EQ(in_flight.load(), 0);
+    EXPECT_LT(started.load(), 2000);
+    EXPECT_EQ(asked_elsewhere.load(), 0);
+  }
+}
+
+// A calling thread ended inside the check (pthread_exit, as Python ends a
+// daemon thread that asks for the GIL at the interpreter's end) stops its
+// job, and ends only once no other thread runs an item of it: the items'
+// data goes with its frames.
+TEST(SchedulerCancel, ACallerEndedInsideTheCheckOutlivesItsItems) {
+  std::atomic<int> started{0}, in_flight{0};
+  std::atomic<bool> returned{false};
+  std::thread([&] {
+    core::Scheduler s(4);
+    std::vector<int> out(2000, 0);
+    s.set_cancel([&] {
+      if (started.load() >= 20) pthread_exit(nullptr);
+      return false;
+    });
+    s.run(2000, [&](int i) {
+      ++started;
+      ++in_flight;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      out[i] = 1;
+      --in_flight;
+    });
+    returned = true;
+  }).join();
+  EXPECT_FALSE(returned.load());
+  EXPECT_EQ(in_flight.load(), 0);
+  EXPECT_LT(started.load(), 2000);
+  // The pool serves the next job.
+  std::vector<int> out(100, 0);
+  core::parallel_for(100, 4, [&](std::int64_t i) { out[i] = 1; });
+  EXPECT_EQ(out, std::vector<int>(100, 1));
+}
+
 TEST(Scheduler, AWorkerThatCannotStartLeavesTheOthersTheWork) {
   int attempts = 0;
   core::ThreadStarter starter = [&](std::function<void()> loop) {
