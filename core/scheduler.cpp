@@ -3,10 +3,6 @@
 #include <pthread.h>
 #include <sched.h>
 
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -338,25 +334,26 @@ class Pool {
   // saying why (Cancelled, or what the check threw, or an earlier failure
   // of the caller's). Then no item is started any more; those in progress
   // finish. `holding`: the caller is inside a batch it claimed.
-  bool stop_asked(Job& job, std::exception_ptr& failure, [[maybe_unused]] bool holding) {
+  bool stop_asked(Job& job, std::exception_ptr& failure, bool holding) {
     if (failure) return true;
     if (job.cancel == nullptr) return false;
     try {
       if ((*job.cancel)()) failure = std::make_exception_ptr(Cancelled());
-#if defined(__GLIBCXX__)
-    } catch (abi::__forced_unwind&) {
-      // The calling thread is being ended, as Python ends a thread that
-      // asks for the GIL while the interpreter finishes. The items' data
-      // goes with this thread's frames, so the job stops here and the
-      // thread ends only once no other thread runs an item of it.
-      job.lower_limit(0);
-      if (holding) batch_done(job);
-      withdraw(job);
-      await(job, [&] { return job.outstanding.load(std::memory_order_seq_cst) == 0; });
-      throw;
-#endif
     } catch (...) {
       failure = std::current_exception();
+      if (!failure) {
+        // Not a C++ exception that can be kept: the forced unwinding of a
+        // thread being ended (as Python ends a thread that asks for the
+        // GIL while the interpreter finishes), which must go on. The
+        // items' data goes with this thread's frames, so the job stops
+        // here and the thread ends only once no other thread runs an item
+        // of it.
+        job.lower_limit(0);
+        if (holding) batch_done(job);
+        withdraw(job);
+        await(job, [&] { return job.outstanding.load(std::memory_order_seq_cst) == 0; });
+        throw;
+      }
     }
     if (failure) job.lower_limit(0);
     return failure != nullptr;

@@ -6,10 +6,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
-
 #include <chrono>
 #include <complex>
 #include <exception>
@@ -75,24 +71,18 @@ auto without_gil(Compute compute) {
   state = PyEval_SaveThread();
   std::optional<decltype(compute(signals))> result;
   std::exception_ptr failure;
+  // What cannot be kept as an exception_ptr is that unwinding.
   try {
     result.emplace(compute(signals));
-#if defined(__GLIBCXX__)
-  } catch (abi::__forced_unwind&) {
-    park();
-#endif
   } catch (...) {
     failure = std::current_exception();
+    if (!failure) park();
   }
-#if defined(__GLIBCXX__)
   try {
     PyEval_RestoreThread(state);
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
     park();
   }
-#else
-  PyEval_RestoreThread(state);
-#endif
   if (failure) {
     try {
       std::rethrow_exception(failure);
