@@ -31,4 +31,10 @@ struct Array::State {
   std::string layout_text;
 };
 
+// The state of an array, for the API's own sources.
+struct ArrayState {
+  using State = Array::State;
+  static const State& of(const Array& a) { return *a.state_; }
+};
+
 }  // namespace mc

@@ -1,7 +1,9 @@
 #include "array/grid_product.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "array/grid_kernels.h"
 
@@ -21,6 +23,22 @@ bool finite(cplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag());
 bool shifted_rows(const Layout& l) {
   double dx = 0.0, dy = 0.0;
   return l.ny() > 1 && l.lattice_offset(lattice_index(l, 0, 1, 1), dx, dy) && dx != 0.0;
+}
+
+// True when a target row j (of parity q; any row for q < 0) has a
+// source row j - dj on the grid.
+bool rows_meet(int ny, int dj, int q) {
+  for (int j = std::max(0, dj); j < std::min(ny, ny + dj); ++j) {
+    if (q < 0 || (j & 1) == q) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void no_result(int di, int dj) {
+  throw std::invalid_argument("the pairs " + std::to_string(di) + " columns and " +
+                              std::to_string(dj) +
+                              " rows apart have no result: the element's model cannot "
+                              "integrate them");
 }
 
 // The direct sum: each target row of each excitation, whole on one
@@ -90,28 +108,31 @@ GridKernels grid_kernels(const Layout& l, const std::vector<cplx>& table) {
   const bool shifted = shifted_rows(l);
   g.count = shifted ? 2 : 1;
   const int W = g.width(), H = 2 * g.ny - 1;
-  auto term = [&](int di, int dj, int s) {
-    const cplx v = table.at(static_cast<std::size_t>(lattice_index(l, di, dj, s)));
-    return finite(v) ? zcplx(v.real(), v.imag()) : zcplx(0.0, 0.0);
+  auto raw = [&](int di, int dj, int s) {
+    return table.at(static_cast<std::size_t>(lattice_index(l, di, dj, s)));
   };
   for (int q = 0; q < g.count; ++q) {
     g.k[q].assign(static_cast<std::size_t>(W) * H, zcplx(0.0, 0.0));
     for (int dj = -(g.ny - 1); dj <= g.ny - 1; ++dj) {
       for (int di = -(g.nx - 1); di <= g.nx - 1; ++di) {
-        zcplx v;
+        cplx v;
         if (dj % 2 == 0) {
-          v = term(di, dj, 0);
+          v = raw(di, dj, 0);
         } else if (shifted) {
           // An odd target row has its sources of an odd row difference on
           // the even rows, one shift behind: s = +1; an even one, s = -1.
-          v = term(di, dj, q == 1 ? 1 : -1);
+          v = raw(di, dj, q == 1 ? 1 : -1);
         } else {
           // Unshifted rows: either difference of shifts is the same offset.
-          const cplx p = table.at(static_cast<std::size_t>(lattice_index(l, di, dj, 1)));
-          v = finite(p) ? zcplx(p.real(), p.imag()) : term(di, dj, -1);
+          v = finite(raw(di, dj, 1)) ? raw(di, dj, 1) : raw(di, dj, -1);
+        }
+        if (!finite(v)) {
+          // Offsets no pair has stay 0; one that pairs have is a failure.
+          if (rows_meet(g.ny, dj, shifted ? q : -1)) no_result(di, dj);
+          continue;
         }
         g.k[q][static_cast<std::size_t>(di + g.nx - 1) +
-               static_cast<std::size_t>(W) * (dj + g.ny - 1)] = v;
+               static_cast<std::size_t>(W) * (dj + g.ny - 1)] = {v.real(), v.imag()};
       }
     }
   }

@@ -95,7 +95,8 @@ set(MC_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MutualCoupling)
 target_include_directories(mc_api_shared INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS mc_api_shared EXPORT MutualCouplingTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES api/coupling.h api/array.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
+install(FILES api/coupling.h api/array.h api/scan.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
 install(EXPORT MutualCouplingTargets NAMESPACE MutualCoupling:: DESTINATION ${MC_CMAKE_PACKAGE_DIR})
 configure_package_config_file(cmake/MutualCouplingConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/MutualCouplingConfig.cmake INSTALL_DESTINATION ${MC_CMAKE_PACKAGE_DIR})
