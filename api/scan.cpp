@@ -102,6 +102,9 @@ std::vector<double> weights_of(const ArrayState::State& st, const ScanRequest& r
 // R_m of each port, ohm.
 std::vector<zcplx> references(const Array& a, const ScanRequest& r, int threads) {
   const std::size_t N = static_cast<std::size_t>(a.size());
+  // Checked whatever the reference: a dipole's self resistance must be
+  // positive and finite.
+  const std::vector<complex> self = a.self_terms(r.frequency, threads);
   if (!r.reference.conjugate) {
     if (!(r.reference.z0_ohm > 0.0) || !std::isfinite(r.reference.z0_ohm)) {
       refuse("reference",
@@ -109,7 +112,6 @@ std::vector<zcplx> references(const Array& a, const ScanRequest& r, int threads)
     }
     return std::vector<zcplx>(N, zcplx(r.reference.z0_ohm, 0.0));
   }
-  const std::vector<complex> self = a.self_terms(r.frequency, threads);
   std::vector<zcplx> R(N);
   for (std::size_t m = 0; m < N; ++m) {
     const zcplx s(self[m].real(), self[m].imag());

@@ -19,6 +19,7 @@
 #include "core/checks.h"
 #include "core/text.h"
 #include "io/io.h"
+#include "mcarray/scan_job.h"
 #include "mcarray/table.h"
 
 namespace mcarray {
@@ -221,26 +222,6 @@ std::optional<double> distance(Table& t, const std::string& base, const std::str
     v = *v * wavelength;
   }
   return v;
-}
-
-// Without blanks and tabs at either end.
-std::string trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', at);
-    std::string cell = trim(line.substr(at, comma == std::string::npos ? comma : comma - at));
-    cells.push_back(cell);
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  return cells;
 }
 
 const char* const POSITION_COLUMNS = "x_m, y_m, then z_m and orientation_deg if wanted";
@@ -489,12 +470,18 @@ void check_output_files(Table& t, const Job& job) {
   std::vector<std::pair<std::string, std::string>> files;  // key, name
   if (!job.touchstone.empty()) files.push_back({"touchstone", job.touchstone});
   if (!job.matrix_csv.empty()) files.push_back({"matrix_csv", job.matrix_csv});
-  if (!job.layout_plot.empty()) {
-    files.push_back({"layout_plot", job.layout_plot});
-    files.push_back({"layout_plot", job.layout_plot + ".svg"});
+  for (const auto& [key, plot] :
+       {std::pair<const char*, const std::string&>{"layout_plot", job.layout_plot},
+        {"scan_plot", job.scan_plot},
+        {"aperture_plot", job.aperture_plot}}) {
+    if (plot.empty()) continue;
+    files.push_back({key, plot});
+    files.push_back({key, plot + ".svg"});
   }
+  if (!job.scan_csv.empty()) files.push_back({"scan_csv", job.scan_csv});
   std::vector<std::pair<std::string, std::string>> inputs = {{job.file, "the run's TOML file"}};
   if (!job.positions_file.empty()) inputs.push_back({job.positions_file, "the positions file"});
+  if (!job.scan.weights_file.empty()) inputs.push_back({job.scan.weights_file, "the weights file"});
   for (std::size_t i = 0; i < files.size(); ++i) {
     const char* k = files[i].first.c_str();
     const std::string& name = files[i].second;
@@ -530,10 +517,15 @@ void read_output(Ctx& c, Table& t, Job& job, bool vee, bool layout_known) {
                  "a file name: the HP-GL page, and its SVG page beside it (NAME.svg)", false)) {
     job.layout_plot = *plot;
   }
-  t.unknown("in [output]: touchstone, parameter, matrix_csv, layout_plot");
-  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty()) {
+  read_scan_outputs(c, t, job);
+  t.unknown(
+      "in [output]: touchstone, parameter, matrix_csv, layout_plot, scan_csv, scan_plot, "
+      "aperture_plot");
+  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty() &&
+      job.scan_csv.empty() && job.scan_plot.empty() && job.aperture_plot.empty()) {
     c.add(t.line(), "output", "nothing to write",
-          "at least one of touchstone, matrix_csv and layout_plot");
+          "at least one of touchstone, matrix_csv, layout_plot, scan_csv, scan_plot and "
+          "aperture_plot");
   }
   check_output_files(t, job);
 }
@@ -596,9 +588,10 @@ const toml::table* table_of(Ctx& c, const toml::table& root, const char* name, b
 void check_tables(Ctx& c, const toml::table& root) {
   for (const auto& [k, v] : root) {
     const std::string name(k.str());
-    if (name != "element" && name != "layout" && name != "reference" && name != "output") {
+    if (name != "element" && name != "layout" && name != "reference" && name != "output" &&
+        name != "scan") {
       c.add(static_cast<int>(k.source().begin.line), name, "unknown table",
-            "[element], [layout], [reference], [output]");
+            "[element], [layout], [reference], [output], [scan]");
     }
   }
 }
@@ -646,6 +639,9 @@ void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
   }
 
   read_reference(c, root, job);
+  if (typed) {
+    read_scan(c, root, job, std::filesystem::path(path).parent_path().string(), layout_known);
+  }
 
   const toml::table* o = table_of(c, root, "output", true);
   Table output(c, o, "output", table_line(o));

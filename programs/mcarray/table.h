@@ -172,4 +172,25 @@ inline std::string points_allowed(int least, int most, const char* what) {
   return "an integer from " + std::to_string(least) + " to " + std::to_string(most) + ": " + what;
 }
 
+// Without blanks and tabs at either end.
+inline std::string trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// The cells of a CSV line, each trimmed.
+inline std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', at);
+    std::string cell = trim(line.substr(at, comma == std::string::npos ? comma : comma - at));
+    cells.push_back(cell);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return cells;
+}
+
 }  // namespace mcarray

@@ -153,7 +153,8 @@ const Bad BAD[] = {
       "a.toml:1: [output]: missing table; allowed: the table, with its keys",
       "a.toml:2: element.type: \"dipole\" is not an element; allowed: \"vee\", \"rect\", "
       "\"square\" or \"disc\"",
-      "a.toml:3: elements: unknown table; allowed: [element], [layout], [reference], [output]"}},
+      "a.toml:3: elements: unknown table; allowed: [element], [layout], [reference], [output], "
+      "[scan]"}},
     {"a positions file with problems",
      {{"a.toml",
        "[element]\ntype = \"disc\"\nradius_m = 0.0125\nfrequency_ghz = 4.8\npoints = 11\n"
@@ -203,8 +204,8 @@ const Bad BAD[] = {
       "file that can be written"}},
     {"nothing to write",
      {{"a.toml", std::string(GOOD_RECT) + "[layout]\nnx = 1\nny = 1\n[output]\n"}},
-     {"a.toml:10: output: nothing to write; allowed: at least one of touchstone, matrix_csv and "
-      "layout_plot"}},
+     {"a.toml:10: output: nothing to write; allowed: at least one of touchstone, matrix_csv, "
+      "layout_plot, scan_csv, scan_plot and aperture_plot"}},
 };
 
 class BadFile : public testing::TestWithParam<Bad> {};
