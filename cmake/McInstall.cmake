@@ -26,7 +26,8 @@ install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/vali
         FILES_MATCHING PATTERN "*.svg" PATTERN "*.png")
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
               examples/polar_demo.cpp examples/patch_grid.toml examples/dipole_line.toml
-              examples/dipole_line_positions.csv
+              examples/dipole_line_positions.csv examples/scan_dipole_line.toml
+              examples/scan_patch_grid.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # mc_install_configured(<file> <destination> [ROFF] [GZIP])

@@ -249,7 +249,8 @@ void draw_layout(const std::string& name, const mc::Array& a) {
 }
 
 void draw_aperture(const std::string& name, const mc::Array& a,
-                   const std::vector<double>& abs_gamma, const std::string& title) {
+                   const std::vector<double>& abs_gamma, const std::string& title,
+                   const std::string& array) {
   const std::string layout = a.layout_text();
   const std::vector<Point> turned = turned_outline(a, layout);
   const Frame f = open_page(name, a, turned, APERTURE_WIDTH);
@@ -272,7 +273,7 @@ void draw_aperture(const std::string& name, const mc::Array& a,
   draw_legend(count);
   plot::PPEN(1);
   const plot::PlotIf& P = plot::PLOTIF;
-  label(LEFT, P.YFRMAX + 1.2f * P.CHHGT, count_text(a) + ": " + layout);
+  label(LEFT, P.YFRMAX + 1.2f * P.CHHGT, array);
   label(LEFT, P.YFRMAX + 2.6f * P.CHHGT, title);
   close_page();
 }

@@ -28,9 +28,14 @@ void draw_scan(const std::string& name, const Job& job, const mc::Array& a,
 
 // The aperture picture: each element at its position marked by the class
 // of its abs Gamma (one value for each element), with a legend, and the
-// title above the frame.
+// title and the array in words above the frame.
 void draw_aperture(const std::string& name, const mc::Array& a,
-                   const std::vector<double>& abs_gamma, const std::string& title);
+                   const std::vector<double>& abs_gamma, const std::string& title,
+                   const std::string& array);
+
+// The array of a scan page in words: its elements and frequency, and a
+// grid's spacings in wavelengths.
+std::string array_words(const Job& job, const mc::Array& a, double f_ghz);
 
 // How the scan drove the array, in words: "imposed currents", "imposed
 // voltages" or "generators".

@@ -237,9 +237,7 @@ void titles(const Job& job, const mc::Array& a, const mc::ScanResult& r) {
                               : number(job.scan.reference.z0_ohm) + " ohm reference";
   const float x = P.XFRMIN + P.CHWID, y = P.YFRMAX + P.CHHGT / 3.0f;
   plot::PPEN(1);
-  label(x, y,
-        std::to_string(a.size()) + " " + mc::element_kind(a.element()) + " elements, " +
-            number(r.frequency_ghz) + " GHz: " + a.layout_text());
+  label(x, y, array_words(job, a, r.frequency_ghz));
   const float w = P.CHWID, h = P.CHHGT;
   plot::LTSIZE(1.5f * w, 1.5f * h);
   label(x, y + h, quantity + ", " + drive + ", " + ref);
@@ -247,6 +245,19 @@ void titles(const Job& job, const mc::Array& a, const mc::ScanResult& r) {
 }
 
 }  // namespace
+
+std::string array_words(const Job& job, const mc::Array& a, double f_ghz) {
+  std::string t = std::to_string(a.size()) + " " + mc::element_kind(a.element()) + " elements, " +
+                  number(f_ghz) + " GHz: ";
+  if (!job.grid) return t + a.layout_text();
+  // Spacings in wavelengths, as an array designer reads them, to 4 digits.
+  const double lambda = WAVELENGTH_GHZ_M / f_ghz;
+  auto w = [&](double v) { return number(std::round(v / lambda * 1e4) / 1e4); };
+  t += "grid " + std::to_string(job.g.nx) + " x " + std::to_string(job.g.ny) + ", dx " +
+       w(job.g.dx_m) + ", dy " + w(job.g.dy_m);
+  if (job.g.row_offset_m != 0.0) t += ", row offset " + w(job.g.row_offset_m);
+  return t + " wavelength";
+}
 
 void draw_scan(const std::string& name, const Job& job, const mc::Array& a,
                const mc::ScanResult& r) {

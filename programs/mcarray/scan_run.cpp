@@ -106,7 +106,8 @@ void write_scan_files(const Job& job, const mc::Array& a, const ScanOutput& s) {
   if (!job.aperture_plot.empty()) {
     std::vector<double> g(static_cast<std::size_t>(s.r.elements));
     for (int m = 0; m < s.r.elements; ++m) g[m] = std::abs(s.r.gamma[s.r.at(s.aperture, m)]);
-    draw_aperture(job.aperture_plot, a, g, aperture_title(job, s));
+    draw_aperture(job.aperture_plot, a, g, aperture_title(job, s),
+                  array_words(job, a, s.r.frequency_ghz));
     io::write(io::CONSOLE,
               " Aperture plot: " + job.aperture_plot + " and " + plot::svg_name(job.aperture_plot));
   }

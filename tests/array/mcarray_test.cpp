@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mcarray_run.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -21,19 +22,9 @@ using testsupport::read_file;
 using testsupport::RunResult;
 using testsupport::write_file;
 
-std::string exe() { return testsupport::exe_path("mcarray"); }
-std::string example(const std::string& name) {
-  return std::string(MC_SOURCE_DIR) + "/examples/" + name;
-}
-
-std::set<std::string> files_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string n = e.path().filename().string();
-    if (n[0] != '.') names.insert(n);
-  }
-  return names;
-}
+using mcarray_test::example;
+using mcarray_test::exe;
+using mcarray_test::files_in;
 
 std::vector<std::string> lines(const std::string& text, const char* end = "\n") {
   std::vector<std::string> out;
