@@ -179,7 +179,7 @@ array::ScanResult compute(const Array& a, const ScanRequest& r, std::span<const 
   const ArrayState::State& st = ArrayState::of(a);
   const ScanProduct p = product_of(st, r);
   core::Scheduler scheduler(threads);
-  const std::unique_ptr<array::DenseAlgebra> algebra = array::lapack(threads);
+  const std::unique_ptr<array::DenseAlgebra> algebra = array::dense_algebra(threads);
   if (r.drive == Drive::GENERATORS) {
     return array::scan_generators(matrix_of(a, r, given, threads), st.layout, s, *algebra,
                                   scheduler);

@@ -40,4 +40,12 @@ class DenseAlgebra {
 // sets it and runs under one lock.
 std::unique_ptr<DenseAlgebra> lapack(int threads = 0);
 
+// LU factors with partial pivoting and a plain product, in C++ alone
+// (array/dense_portable.cpp), on the calling thread.
+std::unique_ptr<DenseAlgebra> portable();
+
+// The build's own: LAPACK, or the portable algebra in a build without it
+// (WebAssembly), where lapack() does not exist.
+std::unique_ptr<DenseAlgebra> dense_algebra(int threads = 0);
+
 }  // namespace array
