@@ -35,8 +35,8 @@ void invert_in_place(std::vector<zcplx>& A, int N, int /*threads*/) {
   A.swap(inverse);
 }
 
-void solve_in_place(std::vector<zcplx>& A, int N, std::vector<zcplx>& B, int nrhs,
-                    int /*threads*/, const char* subject, const char* consequence) {
+void solve_in_place(std::vector<zcplx>& A, int N, std::vector<zcplx>& B, int nrhs, int /*threads*/,
+                    const char* subject, const char* consequence) {
   const auto n = static_cast<std::size_t>(N);
   if (A.size() != n * n || B.size() != n * static_cast<std::size_t>(nrhs)) {
     throw std::invalid_argument("a system and its right-hand sides do not match in size");

@@ -9,6 +9,10 @@
 namespace core {
 
 int available_cpus() {
+#ifdef __EMSCRIPTEN__
+  // The explorer's WebAssembly has no threads: the calling thread alone.
+  return 1;
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -16,6 +20,7 @@ int available_cpus() {
     if (n > 0) return n;
   }
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
 }
 
 Scheduler::Scheduler(int threads, const ThreadStarter& start) {

@@ -7,6 +7,8 @@
 // difference of the two by about 1e-11 relative; 1e-10 leaves room for the
 // constant of the bound. A fault in the pivoting or the triangular solves
 // makes differences of order 1.
+#include "array/dense.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +16,6 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
-
-#include "array/dense.h"
 
 namespace {
 
@@ -44,9 +44,10 @@ std::vector<Case> cases() {
   std::vector<Case> out;
   out.push_back({"1 x 1", 1, {zd(0.0, 3.0)}});
   // A zero first pivot: only a row swap solves it.
-  out.push_back({"needs pivoting", 3,
-                 {zd(0, 0), zd(2, 1), zd(1, -1), zd(1, 2), zd(0, 0), zd(3, 0), zd(4, 0),
-                  zd(1, 1), zd(0, -2)}});
+  out.push_back({"needs pivoting",
+                 3,
+                 {zd(0, 0), zd(2, 1), zd(1, -1), zd(1, 2), zd(0, 0), zd(3, 0), zd(4, 0), zd(1, 1),
+                  zd(0, -2)}});
   out.push_back({"random 8", 8, random_matrix(8, 7, 0.0)});
   out.push_back({"dominant 40", 40, random_matrix(40, 11, 12.0)});
   // Symmetric, as the arrays' matrices are.

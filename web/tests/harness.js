@@ -223,7 +223,7 @@ function loadWorker(dir) {
           w.wanted.delete(copy.type);
           wanted();
         }
-        if (["done", "problems", "stopped", "failed", "csv"].includes(copy.type)) {
+        if (["done", "problems", "stopped", "failed", "csv", "touchstone"].includes(copy.type)) {
           waiting.delete(copy.id);
           w.resolve(w.messages);
         }
