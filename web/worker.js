@@ -23,9 +23,11 @@
 //                                          the matrix is being formed
 //   {type: "array-progress", id, done, total}
 //                                          pieces of it done
-//   {type: "array-layout", id, x, y, picks}
-//                                          the positions (m) and the centre,
-//                                          edge and corner element
+//   {type: "array-layout", id, x, y, picks, array}
+//                                          the positions (m), the centre,
+//                                          edge and corner element, and the
+//                                          element and grid in the keys of
+//                                          mcarray's file
 //   {type: "scan", id, theta, abs, efficiency, elements}
 //                                          abs Gamma of every element in
 //                                          every direction (entry d N + m)
@@ -215,7 +217,7 @@ async function formArray(M, job, stale) {
     post({type: "problems", id: job.id, problems});
     return null;
   }
-  keptArray = {key, array, layout: array.layout()};
+  keptArray = {key, array, layout: Object.assign(array.layout(), {array: array.describe()})};
   return keptArray;
 }
 

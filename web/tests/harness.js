@@ -199,6 +199,29 @@ function job(element, texts, lines) {
   };
 }
 
+// An array job from the texts as typed: the element's answers as the page
+// reads them (and in metres, as the arrays take them), the patches' line
+// {polarization, points}, the grid {nx, ny, dx, dy, wavelengths} (the
+// spacings as typed, in wavelengths or in cm) and the scan {phi, drive,
+// z0}.
+function arrayJob(element, texts, line, grid, scan) {
+  const {answers} = job(element, texts, []);
+  const e = elements.ELEMENTS[element];
+  const units = e.units.find((u) => u.code === Number(texts.units));
+  const exact = {units: answers.units};
+  for (const a of e.answers) {
+    const t = texts[a.key];
+    if (a.kind !== "real" || t === undefined) exact[a.key] = answers[a.key];
+    else exact[a.key] = elements.readExact(String(t), a.unit === "length" ? units.metres : null).value;
+  }
+  const l = element === "vee" ? {} : {polarization: Number(line.polarization),
+                                       points: Number(line.points)};
+  const cm = {shift: -2};
+  const spacing = (t) => elements.readExact(String(t), grid.wavelengths ? null : cm).value;
+  return {type: "array", element, answers, exact, line: l, scan,
+          grid: Object.assign({}, grid, {dx: spacing(grid.dx), dy: spacing(grid.dy)})};
+}
+
 // The worker of the static folder `dir`, started in a context of its own
 // with what a browser's worker has that it uses, messages passed as a
 // browser passes them: copied, and later. (It waits for its messages with
@@ -253,4 +276,4 @@ function loadWorker(dir) {
 
 module.exports = {SOURCE, elements, COUPLING_DB, RELATIVE, skipUnless, tempFolder, removeFolder,
                   parameterFile, nativeCsv, nativeRefusal, parseCsv, compareCsv, report, job,
-                  loadWorker};
+                  arrayJob, loadWorker};
