@@ -257,7 +257,7 @@ function receiveArray(m) {
       status.textContent = `Computing the matrix… ${m.done} of ${m.total} pieces`;
       break;
     case "array-layout":
-      job.layout = {x: m.x, y: m.y, picks: m.picks};
+      job.layout = {x: m.x, y: m.y, picks: m.picks, array: m.array};
       status.textContent = "Scanning…";
       break;
     case "scan":
@@ -459,7 +459,8 @@ function arrayState() {
   return {
     busy: page.arrayJob !== null && page.arrayJob !== undefined,
     completed: page.scanCompleted || 0,
-    scan: s ? {grid: s.grid, scan: s.scan, picks: s.layout.picks, theta: Array.from(s.result.theta),
+    scan: s ? {grid: s.grid, scan: s.scan, picks: s.layout.picks, array: s.layout.array,
+               theta: Array.from(s.result.theta),
                abs: Array.from(s.result.abs), elements: s.result.elements, ms: s.ms} : null,
   };
 }

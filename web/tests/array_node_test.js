@@ -21,7 +21,6 @@
 "use strict";
 
 const assert = require("node:assert");
-const childProcess = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const {test} = require("node:test");
@@ -32,83 +31,10 @@ h.skipUnless(fs.existsSync(path.join(dir, "worker.js")), "the explorer (web/buil
              "MC_REQUIRE_WEB");
 const worker = h.loadWorker(dir);
 
-const TOLERANCE = 2e-6;
 
 // The array job's messages; the last one ends it.
 async function run(element, texts, line, grid, scan) {
   return worker.send(h.arrayJob(element, texts, line, grid, scan)).done;
-}
-
-function tomlValue(v) {
-  if (typeof v === "string") return JSON.stringify(v);
-  // JavaScript writes a double with the fewest digits that read back as
-  // it, so that mcarray reads the very number the wasm took.
-  return String(v);
-}
-
-// mcarray's file of the array the wasm described, with its scan.
-function mcarrayFile(described, scan, ports) {
-  const out = ["[element]"];
-  for (const [k, v] of Object.entries(described.element)) out.push(`${k} = ${tomlValue(v)}`);
-  const g = described.layout;
-  out.push("[layout]", `nx = ${g.nx}`, `ny = ${g.ny}`, `dx_m = ${g.dx_m}`, `dy_m = ${g.dy_m}`);
-  if (described.element.ground) out.push(`height_m = ${g.height_m}`);
-  out.push("[reference]", "z0_ohm = 50");
-  out.push("[scan]", "theta_deg = { from = 0, to = 89, step = 1 }", `phi_deg = ${scan.phi}`,
-           `drive = "${scan.drive}"`, `z0_ohm = ${tomlValue(scan.z0)}`);
-  out.push("[output]", `touchstone = "array.s${ports}p"`, 'scan_csv = "scan.csv"');
-  return out.join("\n") + "\n";
-}
-
-function mcarray(text, ports) {
-  const program = process.env.MC_MCARRAY;
-  assert.ok(program && fs.existsSync(program), "the mcarray program (MC_MCARRAY)");
-  const folder = h.tempFolder("web-mcarray");
-  try {
-    fs.writeFileSync(path.join(folder, "array.toml"), text);
-    const r = childProcess.spawnSync(program, ["array.toml", "--quiet"],
-                                     {cwd: folder, encoding: "utf8",
-                                      env: Object.assign({}, process.env, {MC_CPU: "scalar"})});
-    assert.strictEqual(r.status, 0, `${r.stderr} ${r.signal} ${r.error}`);
-    return {touchstone: fs.readFileSync(path.join(folder, `array.s${ports}p`), "utf8"),
-            scan: fs.readFileSync(path.join(folder, "scan.csv"), "utf8")};
-  } finally {
-    h.removeFolder(folder);
-  }
-}
-
-// The two Touchstone texts line by line: the same comments but the line
-// that names the writer, the same option line, every number within
-// TOLERANCE of the largest |S|. Returns the count of data lines and of
-// those that are the same text.
-function compareTouchstone(web, native, label) {
-  const ends = (t) => (t.match(/\r\n/g) || []).length;
-  assert.strictEqual(ends(web), ends(native), `${label}: the line ends`);
-  const a = web.trimEnd().split(/\r?\n/), b = native.trimEnd().split(/\r?\n/);
-  assert.strictEqual(a.length, b.length, `${label}: the lines`);
-  assert.strictEqual(a[0], "! written by the mutual coupling explorer", label);
-  assert.match(b[0], /^! written by mcarray from /, label);
-  const values = (line) => line.trim().split(/\s+/).map(Number);
-  let largest = 0;
-  for (const line of b) {
-    if (/^[!#]/.test(line)) continue;
-    const v = values(line);
-    for (let k = v.length % 2; k + 1 < v.length; k += 2) largest = Math.max(largest, Math.hypot(v[k], v[k + 1]));
-  }
-  let data = 0, same = 0, worst = 0;
-  for (let i = 1; i < a.length; ++i) {
-    if (/^[!#]/.test(b[i])) {
-      assert.strictEqual(a[i], b[i], `${label}, line ${i + 1}`);
-      continue;
-    }
-    ++data;
-    if (a[i] === b[i]) ++same;
-    const x = values(a[i]), y = values(b[i]);
-    assert.strictEqual(x.length, y.length, `${label}, line ${i + 1}: the values`);
-    for (let k = 0; k < x.length; ++k) worst = Math.max(worst, Math.abs(x[k] - y[k]) / largest);
-  }
-  assert.ok(worst <= TOLERANCE, `${label}: S differs by ${worst} of the largest |S|`);
-  return {data, same, worst};
 }
 
 // abs Gamma of every element and direction against mcarray's scan CSV.
@@ -124,7 +50,7 @@ function compareScan(scan, csv, label) {
     const mine = scan.abs[d * scan.elements + Number(r[element]) - 1];
     worst = Math.max(worst, Math.abs(mine - Number(r[abs])));
   }
-  assert.ok(worst <= TOLERANCE, `${label}: abs Gamma differs by ${worst}`);
+  assert.ok(worst <= h.ARRAY_TOLERANCE, `${label}: abs Gamma differs by ${worst}`);
   return worst;
 }
 
@@ -155,8 +81,8 @@ test("the Touchstone file and the scan are mcarray's for the same array", async 
     assert.strictEqual(result.elements, N);
     assert.strictEqual(result.theta.length, 90);
     const [t] = await worker.send({type: "touchstone", z0: 50}).done;
-    const native = mcarray(mcarrayFile(layout.array, scan, N), N);
-    const c = compareTouchstone(t.text, native.touchstone, label);
+    const native = h.nativeArray(h.mcarrayFile(layout.array, scan, N), N);
+    const c = h.compareTouchstone(t.text, native.touchstone, label);
     const g = compareScan(result, native.scan, label);
     console.log(`${label}: ${c.same} of ${c.data} Touchstone data lines the same text;` +
                 ` S within ${c.worst.toExponential(1)} of the largest, abs Gamma within` +
