@@ -32,7 +32,7 @@
 //                                          abs Gamma of every element in
 //                                          every direction (entry d N + m)
 //   {type: "touchstone", id, text}         the answer to {type: "touchstone",
-//                                          id, z0}: the last array's S
+//                                          id, array, z0}: S of that array
 // The matrix is one piece of work, however long: it is not stopped midway
 // (the page ends a worker that does not answer a cancel).
 // A newer job replaces the one in progress, which stops after the
@@ -250,25 +250,39 @@ async function arrayJob(job, stale) {
   post({type: "done", id: job.id});
 }
 
-// The Touchstone file of the last array formed, referred to job.z0 ohm.
+// The Touchstone file of the array of job.array (the fields of an array
+// job), referred to job.z0 ohm: the array kept, or formed again when the
+// worker has another (or none, after a restart).
 async function touchstoneJob(job) {
-  const text = keptArray ? keptArray.array.touchstone(job.z0) : "";
-  post({type: "touchstone", id: job.id, text});
+  const M = await engineReady;
+  const request = Object.assign({}, job.array, {id: job.id});
+  const kept = await formArray(M, request, () => false);
+  post({type: "touchstone", id: job.id, text: kept ? kept.array.touchstone(job.z0) : ""});
 }
 
 const JOBS = {pair: pairJob, csv: csvJob, array: arrayJob, touchstone: touchstoneJob};
 
+// Downloads wait for the job in progress and replace none.
+const downloads = [];
+
+async function attempt(job, stale) {
+  try {
+    await JOBS[job.type](job, stale);
+  } catch (e) {
+    post({type: "failed", id: job.id, message: String(e && e.message ? e.message : e)});
+  }
+}
+
 async function run() {
   running = true;
-  while (pending) {
+  while (pending || downloads.length > 0) {
+    if (downloads.length > 0) {
+      await attempt(downloads.shift(), () => false);
+      continue;
+    }
     const job = pending;
     pending = null;
-    const stale = () => pending !== null || cancelled === job.id;
-    try {
-      await JOBS[job.type](job, stale);
-    } catch (e) {
-      post({type: "failed", id: job.id, message: String(e && e.message ? e.message : e)});
-    }
+    await attempt(job, () => pending !== null || cancelled === job.id);
   }
   running = false;
 }
@@ -283,11 +297,12 @@ scope.onmessage = (event) => {
     post({type: "failed", id: message.id, message: "no such job: " + message.type});
     return;
   }
-  // A download waits for nothing: it replaces no sweep.
-  if ((message.type === "csv" || message.type === "touchstone") && running) {
-    JOBS[message.type](message);
+  // The CSV file is of the rows at hand: it is answered at once.
+  if (message.type === "csv" && running) {
+    csvJob(message);
     return;
   }
-  pending = message;
+  if (message.type === "touchstone") downloads.push(message);
+  else pending = message;
   if (!running) run();
 };

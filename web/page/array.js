@@ -204,10 +204,11 @@ function computeArray() {
   const id = page.nextId++;
   const line = element.line;
   if (line.polarization !== undefined) line.polarization = element.polarization;
-  page.arrayJob = {id, t0, element: page.element, grid, scan};
+  const request = {type: "array", id, element: page.element, answers: element.answers,
+                   exact: element.exact, line, grid, scan};
+  page.arrayJob = {id, t0, element: page.element, grid, scan, request};
   $("download-touchstone").disabled = true;
-  page.worker.postMessage({type: "array", id, element: page.element, answers: element.answers,
-                           exact: element.exact, line, grid, scan});
+  page.worker.postMessage(request);
   setTimeout(() => {
     if (page.arrayJob && page.arrayJob.id === id) {
       $("array-progress").hidden = false;
@@ -266,7 +267,7 @@ function receiveArray(m) {
       break;
     case "done":
       page.scan = {element: job.element, grid: job.grid, scan: job.scan, layout: job.layout,
-                   result: job.result, ms: performance.now() - job.t0};
+                   result: job.result, request: job.request, ms: performance.now() - job.t0};
       page.scanCompleted = (page.scanCompleted || 0) + 1;
       status.textContent = `${job.result.elements} elements, 90 directions in ` +
                            `${Math.round(page.scan.ms)} ms`;
@@ -287,20 +288,8 @@ function receiveArray(m) {
   }
 }
 
-// The matrix is one piece of work in the worker: a cancel that is not
-// answered at once ends the worker, and a new one starts.
 function cancelArray() {
-  const job = page.arrayJob;
-  if (!job) return;
-  page.worker.postMessage({type: "cancel", id: job.id});
-  setTimeout(() => {
-    if (page.arrayJob && page.arrayJob.id === job.id) {
-      page.worker.terminate();
-      startWorker();
-      abandonArray();
-      $("array-status-text").textContent = "Cancelled.";
-    }
-  }, 300);
+  cancelJob(() => page.arrayJob, abandonArray, "array-status-text");
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +422,7 @@ function drawApertureLegend(svg, x, y) {
 }
 
 // ---------------------------------------------------------------------------
-// The Touchstone file.
+// The Touchstone file of the scan shown.
 
 function downloadTouchstone() {
   const s = page.scan;
@@ -441,23 +430,19 @@ function downloadTouchstone() {
   const z0 = s.scan.z0 === "conjugate" ? 50 : s.scan.z0;
   page.touchstoneWaiting = (text) => {
     page.touchstoneWaiting = null;
-    const blob = new Blob([text], {type: "text/plain"});
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(blob);
-    a.download = `${ELEMENTS[s.element].program}-${s.grid.nx}x${s.grid.ny}.s${s.result.elements}p`;
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    saveText(text, "text/plain",
+             `${ELEMENTS[s.element].program}-${s.grid.nx}x${s.grid.ny}.s${s.result.elements}p`);
   };
-  page.worker.postMessage({type: "touchstone", id: page.nextId++, z0});
+  // The array of the scan shown, which the worker forms again if it has
+  // another by now.
+  page.worker.postMessage({type: "touchstone", id: page.nextId++, array: s.request, z0});
 }
 
 // For scripts and tests: the last scan and whether one is running.
 function arrayState() {
   const s = page.scan;
   return {
-    busy: page.arrayJob !== null && page.arrayJob !== undefined,
+    busy: page.arrayJob !== null,
     completed: page.scanCompleted || 0,
     scan: s ? {grid: s.grid, scan: s.scan, picks: s.layout.picks, array: s.layout.array,
                theta: Array.from(s.result.theta),

@@ -14,6 +14,8 @@ const page = {
   ready: false,
   nextId: 1,
   job: null, // the job in progress: {id, t0, element, lines, total, done}
+  arrayJob: null, // the array tab's job in progress (array.js)
+  scan: null, // the array tab's last scan computed in full
   curves: {}, // line key -> {line, count, points}, of the newest rows of each line
   stable: {}, // the curves of the last job computed in full
   lastDone: null, // the last complete job: {id, ms, lines: {key: ms}, separations}
@@ -445,10 +447,7 @@ function receive(m) {
     if (page.csvWaiting) page.csvWaiting(m.text);
     return;
   }
-  if (m.type === "touchstone" || (page.arrayJob && m.id === page.arrayJob.id)) {
-    receiveArray(m);
-    return;
-  }
+  if (m.type === "touchstone" || (page.arrayJob && m.id === page.arrayJob.id)) return receiveArray(m);
   const job = page.job;
   if (!job || m.id !== job.id) return;
   switch (m.type) {
@@ -597,35 +596,47 @@ function showSelfTerms(element, self1, self2) {
 // ---------------------------------------------------------------------------
 // Download and cancel.
 
+// A text saved as a file of this name.
+function saveText(text, type, name) {
+  const blob = new Blob([text], {type});
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
 function downloadCsv() {
   page.csvWaiting = (text) => {
     page.csvWaiting = null;
-    const blob = new Blob([text], {type: "text/csv"});
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(blob);
-    a.download = ELEMENTS[page.element].program + ".csv";
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    saveText(text, "text/csv", ELEMENTS[page.element].program + ".csv");
   };
   page.worker.postMessage({type: "csv", id: page.nextId++});
 }
 
-// A job stops after the separations in progress; one that does not answer
-// at once (a long set-up) ends with its worker, and a new one starts.
-function cancel() {
-  const job = page.job;
+// The job that current() gives stops after the work in hand; one that does
+// not answer at once (a long set-up, an array's matrix) ends with its
+// worker, and a new one starts. giveUp() leaves the last curves computed
+// in full.
+function cancelJob(current, giveUp, status) {
+  const job = current();
   if (!job) return;
   page.worker.postMessage({type: "cancel", id: job.id});
   setTimeout(() => {
-    if (page.job && page.job.id === job.id) {
+    const now = current();
+    if (now && now.id === job.id) {
       page.worker.terminate();
       startWorker();
-      abandon();
-      $("status-text").textContent = "Cancelled.";
+      giveUp();
+      $(status).textContent = "Cancelled.";
     }
   }, 300);
+}
+
+function cancel() {
+  cancelJob(() => page.job, abandon, "status-text");
 }
 
 // ---------------------------------------------------------------------------

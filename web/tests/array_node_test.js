@@ -80,7 +80,8 @@ test("the Touchstone file and the scan are mcarray's for the same array", async 
     const N = grid.nx * grid.ny;
     assert.strictEqual(result.elements, N);
     assert.strictEqual(result.theta.length, 90);
-    const [t] = await worker.send({type: "touchstone", z0: 50}).done;
+    const [t] = await worker.send({type: "touchstone", array: h.arrayJob(element, texts, line, grid, scan),
+                                   z0: 50}).done;
     const native = h.nativeArray(h.mcarrayFile(layout.array, scan, N), N);
     const c = h.compareTouchstone(t.text, native.touchstone, label);
     const g = compareScan(result, native.scan, label);
@@ -142,4 +143,19 @@ test("a scan in another plane reuses the array's matrix", async () => {
   assert.deepStrictEqual(Array.from(a.abs.slice(0, 6)), Array.from(b.abs.slice(0, 6)));
   assert.notDeepStrictEqual(Array.from(a.abs.slice(6 * 30, 6 * 31)),
                             Array.from(b.abs.slice(6 * 30, 6 * 31)));
+});
+
+test("the Touchstone file is of the array asked for, formed again when another is kept", async () => {
+  const texts = {units: 2, size1: "3.06", size2: "4.0", frequency: "4.8"};
+  const line = {polarization: "0", points: "11"};
+  const scan = {phi: 0, drive: "generators", z0: 50};
+  const a = h.arrayJob("rect", texts, line, {nx: 2, ny: 2, dx: 0.75, dy: 0.75, wavelengths: true}, scan);
+  const b = h.arrayJob("rect", texts, line, {nx: 3, ny: 1, dx: 0.8, dy: 0.8, wavelengths: true}, scan);
+  await worker.send(a).done;
+  const [first] = await worker.send({type: "touchstone", array: a, z0: 50}).done;
+  await worker.send(b).done;
+  const again = await worker.send({type: "touchstone", array: a, z0: 50}).done;
+  assert.ok(again.some((m) => m.type === "array-matrix"), "the array was formed again");
+  assert.strictEqual(again[again.length - 1].text, first.text);
+  assert.match(first.text, /\n# GHz S RI R 50\r?\n/);
 });

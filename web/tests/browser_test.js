@@ -217,13 +217,10 @@ test("a long computation shows its progress and is cancelled, and the curves sta
   }
 });
 
-test("the screenshot holds each trace in its colour along its curve, and the axis titles", async () => {
-  const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer.png");
-  fs.mkdirSync(path.dirname(file), {recursive: true});
-  const png = await page.screenshot({path: file});
-  // The pixels read back through a canvas of the page itself, and the
-  // places of the curves' points and of the titles on the screen.
-  const found = await page.evaluate(async (data) => {
+// The pixels of a screenshot, read back through a canvas of the page
+// itself, as window.screenshot {pixels (RGBA), width}.
+async function loadScreenshot(p, png) {
+  await p.evaluate(async (data) => {
     const image = new Image();
     image.src = "data:image/png;base64," + data;
     await image.decode();
@@ -232,7 +229,21 @@ test("the screenshot holds each trace in its colour along its curve, and the axi
     canvas.height = image.height;
     const g = canvas.getContext("2d");
     g.drawImage(image, 0, 0);
-    const px = g.getImageData(0, 0, image.width, image.height).data;
+    window.screenshot = {pixels: g.getImageData(0, 0, image.width, image.height).data,
+                         width: image.width};
+  }, png.toString("base64"));
+}
+
+test("the screenshot holds each trace in its colour along its curve, and the axis titles", async () => {
+  const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer.png");
+  fs.mkdirSync(path.dirname(file), {recursive: true});
+  const png = await page.screenshot({path: file});
+  // The pixels read back through a canvas of the page itself, and the
+  // places of the curves' points and of the titles on the screen.
+  await loadScreenshot(page, png);
+  const found = await page.evaluate(() => {
+    const image = window.screenshot;
+    const px = image.pixels;
     const rgb = (x, y) => {
       const i = 4 * (Math.round(y) * image.width + Math.round(x));
       return [px[i], px[i + 1], px[i + 2]];
@@ -272,7 +283,7 @@ test("the screenshot holds each trace in its colour along its curve, and the axi
     }
     out.tickLabels = [...svg.querySelectorAll(".tick-labels text")].map((t) => t.textContent);
     return out;
-  }, png.toString("base64"));
+  });
   for (const key of ["E", "H", "R"]) {
     const t = found.traces[key];
     assert.ok(t && t.points >= 20 && t.hit >= 0.95 * t.points, `${key}: ${JSON.stringify(t)}`);
@@ -418,6 +429,26 @@ test("the array tab scans its grid; its sliders move the curves and the aperture
   await scanned(page, n);
   assert.strictEqual(await page.$eval("#p-nx", (e) => e.textContent), "");
 
+  // A long job shows its progress while its matrix is formed, and is
+  // cancelled; the curves stay.
+  const shown = await drawnTraces(page);
+  await change(page, "points", "101");
+  await change(page, "nx", "16");
+  await change(page, "ny", "16");
+  await page.waitForFunction(() => !document.getElementById("array-cancel").hidden &&
+                                   document.getElementById("array-progress").value > 0,
+                             {timeout: 60000});
+  await page.click("#array-cancel");
+  await page.waitForFunction(() => document.getElementById("array-status-text").textContent ===
+                                   "Cancelled.");
+  assert.ok(await page.$eval("#array-cancel", (e) => e.hidden));
+  assert.deepStrictEqual(await drawnTraces(page), shown);
+  for (const [field, text] of [["nx", "4"], ["ny", "4"], ["points", "41"]]) {
+    n = await scans(page);
+    await change(page, field, text);
+    await scanned(page, n);
+  }
+
   // The Touchstone file is mcarray's for the same array.
   s = await page.evaluate(() => window.explorer.array().scan);
   const text = await download(page, "#download-touchstone", "mcrect-4x4.s16p");
@@ -431,20 +462,15 @@ test("the array tab scans its grid; its sliders move the curves and the aperture
   const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer-array.png");
   fs.mkdirSync(path.dirname(file), {recursive: true});
   const png = await page.screenshot({path: file, fullPage: true});
-  const seen = await page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + data;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const g = canvas.getContext("2d");
-    g.drawImage(image, 0, 0);
+  await loadScreenshot(page, png);
+  const seen = await page.evaluate(() => {
+    const {pixels, width} = window.screenshot;
     const near = (x, y, hex) => {
       const want = [1, 3, 5].map((k) => parseInt(hex.slice(k, k + 2), 16));
       for (let dx = -2; dx <= 2; ++dx) {
         for (let dy = -2; dy <= 2; ++dy) {
-          const c = g.getImageData(Math.round(x + dx + window.scrollX), Math.round(y + dy + window.scrollY), 1, 1).data;
+          const i = 4 * (Math.round(y + dy + window.scrollY) * width + Math.round(x + dx + window.scrollX));
+          const c = pixels.slice(i, i + 3);
           if (Math.hypot(c[0] - want[0], c[1] - want[1], c[2] - want[2]) < 60) return true;
         }
       }
@@ -462,7 +488,7 @@ test("the array tab scans its grid; its sliders move the curves and the aperture
       return near(b.left + b.width / 2, b.top + b.height / 2, c.getAttribute("fill"));
     });
     return {traces, elements, pairHidden: document.getElementById("plot").hidden};
-  }, png.toString("base64"));
+  });
   assert.ok(seen.pairHidden);
   for (const share of seen.traces) assert.ok(share >= 0.95, JSON.stringify(seen.traces));
   assert.ok(seen.elements.length === 16 && seen.elements.every(Boolean), JSON.stringify(seen.elements));
