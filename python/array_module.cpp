@@ -500,6 +500,7 @@ It is computed on first use, without the GIL, on `threads` threads.)");
   add_array_layout(array);
   add_array_results(array);
   add_array_pickle(array);
+  mc_python::add_array_scan(m, array);
   add_write_touchstone(m);
 
   // The fill on a Dask cluster, in Python.
