@@ -21,7 +21,8 @@ install(TARGETS mcvee mcrect mcsqr mccirc mcarray polar_demo RUNTIME DESTINATION
 # beside the installed README.
 install(FILES README.md docs/user-guide.md cmake/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/physics.md docs/validation.md docs/array.md docs/explorer.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/physics.md docs/validation.md docs/array.md docs/explorer.png
+              docs/explorer-array.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/validation
         FILES_MATCHING PATTERN "*.svg" PATTERN "*.png")
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
