@@ -88,6 +88,15 @@ function buildArrayForm() {
   scan.append(hint);
   showDriveHint();
   showSpacings();
+  showLineParts();
+}
+
+// In the array tab the radial lines' fieldset holds only the patches'
+// polarization and points: none for dipoles.
+function showLineParts() {
+  $("lines").hidden = page.tab === "array" && page.element === "vee";
+  $("lines").querySelector("legend").textContent =
+      page.tab === "array" ? "Polarization and points" : "Radial lines";
 }
 
 // When each drive applies, in the words of the array page.
@@ -148,8 +157,7 @@ function showTab(name) {
   $("tab-array").setAttribute("aria-selected", String(name === "array"));
   document.querySelectorAll(".array-only").forEach((n) => (n.hidden = name !== "array"));
   document.querySelectorAll(".pair-only").forEach((n) => (n.hidden = name !== "pair"));
-  $("lines").querySelector("legend").textContent =
-      name === "array" ? "Polarization and points" : "Radial lines";
+  showLineParts();
   showSpacings();
   compute();
 }
