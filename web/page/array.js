@@ -51,10 +51,7 @@ function buildArrayForm() {
   }
   selectRow(grid, "spacingUnit", "Spacings in", [[2, "wavelengths"], [1, "cm"]],
             ae.wavelengths ? 2 : 1, changeSpacingUnit);
-  const other = document.createElement("div");
-  other.className = "hint";
-  other.id = "spacings-other";
-  grid.append(other);
+  hintRow(grid, "spacings-other", "");
 
   const scan = $("scan");
   scan.querySelectorAll(".answer, .hint, .problem").forEach((n) => n.remove());
@@ -72,20 +69,14 @@ function buildArrayForm() {
               showDriveHint();
               compute();
             });
-  const driveHint = document.createElement("div");
-  driveHint.className = "hint";
-  driveHint.id = "drive-hint";
-  scan.append(driveHint);
+  hintRow(scan, "drive-hint", "");
   const z0 = answerRow(scan, "z0", {label: ARRAY_ANSWERS.z0.label, kind: "text"}, ae.z0, "Ω",
                        (text) => {
                          ae.z0 = text;
                          compute();
                        });
   z0.querySelector("input").inputMode = "text";
-  const hint = document.createElement("div");
-  hint.className = "hint";
-  hint.textContent = ARRAY_ANSWERS.z0.hint;
-  scan.append(hint);
+  hintRow(scan, "z0-hint", ARRAY_ANSWERS.z0.hint);
   showDriveHint();
   showSpacings();
   showLineParts();
@@ -97,6 +88,15 @@ function showLineParts() {
   $("lines").hidden = page.tab === "array" && page.element === "vee";
   $("lines").querySelector("legend").textContent =
       page.tab === "array" ? "Polarization and points" : "Radial lines";
+}
+
+// A line of help under the fields.
+function hintRow(parent, id, text) {
+  const hint = document.createElement("div");
+  hint.className = "hint";
+  hint.id = id;
+  hint.textContent = text;
+  parent.append(hint);
 }
 
 // When each drive applies, in the words of the array page.
