@@ -143,8 +143,9 @@ class TimedAlgebra : public array::DenseAlgebra {
 
 // The generators' scan of n x n patches at the layer below the API, so
 // that its stages can be timed: fill (the matrix, from a new array),
-// factor and solve (the dense algebra), and the rest (Y + G formed by
-// columns in double precision, the excitations, the waves). Arg: threads.
+// factor and solve (the dense algebra), and the rest: Y + G allocated
+// (zero-filled by one thread) and formed by columns in double precision,
+// the excitations and the waves. Arg: threads.
 void generator_stages(benchmark::State& state, int n) {
   const double load = load_average();
   const int threads = static_cast<int>(state.range(0));
