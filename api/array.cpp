@@ -328,6 +328,7 @@ Array::Array(const Element& e, std::vector<Position> positions,
 
 int Array::size() const { return state_->layout.size(); }
 bool Array::impedance() const { return state_->pairs.front()->e.impedance(); }
+bool Array::polarized() const { return state_->pairs.front()->e.polarized(); }
 const Element& Array::element() const { return state_->element; }
 const std::vector<double>& Array::frequencies_ghz() const { return state_->frequencies; }
 const std::vector<Position>& Array::positions() const { return state_->positions; }
@@ -433,9 +434,14 @@ std::vector<std::complex<double>> Array::s(std::span<const complex> matrix, cons
                          " for this array (got " + std::to_string(matrix.size()) + " values)");
   }
   std::vector<std::complex<double>> R(NN);
+  const array::Element& e = state_->pairs.front()->e;
   for (std::size_t m = 0; m < NN; ++m) {
     const std::complex<double> self(matrix[m * NN + m].real(), matrix[m * NN + m].imag());
-    if (ref.conjugate) {
+    if (ref.conjugate && e.polarized()) {
+      // Y_mm of polarized feeds is not G; each feed is still referred to
+      // the G of its modes, the pair programs' generator and load.
+      R[m] = 1.0 / static_cast<double>(e.self().real());
+    } else if (ref.conjugate) {
       // conj(Z_mm), or conj(1 / Y_mm) = 1 / G.
       R[m] = impedance() ? std::conj(self) : std::conj(1.0 / self);
     } else {
@@ -474,6 +480,11 @@ std::string Array::touchstone(char parameter, double z0_ohm,
   std::vector<std::string> all = comments;
   all.push_back("element: " + element_text());
   all.push_back("layout: " + layout_text() + "; port m is element m");
+  if (polarized()) {
+    all.push_back(
+        "port m is the feed of element m's polarization network, its modes weighted (1, j p) / "
+        "sqrt(2), the network's other port matched");
+  }
   if (parameter != 'S') all.push_back(std::string(1, parameter) + " normalised to R");
   all.push_back(std::string("mutual coupling suite ") + suite_version());
   return mc::touchstone(parameter, z0_ohm, frequencies_ghz(), data, all);

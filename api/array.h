@@ -11,6 +11,15 @@
 // element's mirror symmetries carry onto each other are computed once
 // (docs/array.md).
 //
+// Patches with a polarization p /= 0 carry both of their linear modes: the
+// array is a 2N-port of the modes, and each element is fed through a
+// network that weights its modes (1, j p) / sqrt(2), as a 90 degree hybrid,
+// its other port matched. Their matrix is Y at those N feeds: every entry,
+// the diagonal too (no longer G), depends on every pair, so it is formed
+// whole (a solve of the 2N-port), never block by block, and only
+// translation and reciprocity are used. For two elements it is the
+// two-port of the pair programs.
+//
 // What the pair models allow, and no more: dipoles are parallel, in free
 // space all at one height, over ground each at its own height (a grid at
 // one); patches are coplanar, oriented alike, with one polarization. A
@@ -94,7 +103,8 @@ class Pair {
   // Z11 of a dipole centred at this height, or G of a patch.
   complex self_term(double height_m = 0.0) const;
   // Z_mn or Y_mn; NaN when the two elements touch or overlap, or the model
-  // has no result there.
+  // has no result there. For a polarized patch, Y21 of the pair alone
+  // through both polarization networks, as the pair programs list it.
   complex mutual(double dx_m, double dy_m, double height_m_m = 0.0, double height_n_m = 0.0) const;
 
   struct State;  // opaque
@@ -122,8 +132,9 @@ struct Position {
 
 // The reference of the ports for S: one real resistance for all, or each
 // port referred to the conjugate of its element's own self impedance
-// (conj(Z_mm) of a dipole, 1/G of a patch), which gives the power-wave S
-// whose |S21|^2 is the coupling the pair programs list.
+// (conj(Z_mm) of a dipole, 1/G of a patch, 1/G of the modes of a polarized
+// patch too), which gives the power-wave S whose |S21|^2 is the coupling
+// the pair programs list.
 struct Reference {
   double z0_ohm = 50.0;
   bool conjugate = false;
@@ -139,6 +150,8 @@ class Array {
 
   int size() const;
   bool impedance() const;
+  // Patches of a polarization other than 0: the matrix is formed whole.
+  bool polarized() const;
   const Element& element() const;
   const std::vector<double>& frequencies_ghz() const;
   const std::vector<Position>& positions() const;
@@ -147,8 +160,10 @@ class Array {
   std::string layout_text() const;
 
   // The self term of each element at frequency number `frequency` (each
-  // distinct height computed once); std::invalid_argument when one cannot
-  // be used (a dipole's self resistance must be positive and finite).
+  // distinct height computed once): Z11, or G (of each mode of a polarized
+  // patch, not the matrix's diagonal then); std::invalid_argument when one
+  // cannot be used (a dipole's self resistance must be positive and
+  // finite).
   std::vector<complex> self_terms(std::size_t frequency = 0, int threads = 0) const;
   // The N x N matrix at frequency number `frequency`, row-major, ohm or S.
   // `advance` is called from any thread for each piece of work done, of
@@ -157,7 +172,8 @@ class Array {
                               const std::function<void()>& advance = {}) const;
   int work_pieces() const;
   // Rows r0 .. r1-1 and columns c0 .. c1-1 of that matrix, row-major, the
-  // same bits: for filling it block by block elsewhere.
+  // same bits: for filling it block by block elsewhere. Refused
+  // (std::invalid_argument) for polarized patches.
   std::vector<complex> block(std::size_t frequency, int r0, int r1, int c0, int c1,
                              int threads = 0) const;
 

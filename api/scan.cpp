@@ -129,12 +129,20 @@ ScanProduct product_of(const ArrayState::State& st, const ScanRequest& r) {
     }
     return ScanProduct::MATRIX;
   }
+  // The feeds of polarized patches couple through the whole 2N-port of
+  // their modes: their matrix is no convolution of the grid's offsets.
+  const bool by_offsets = grid && !st.pairs.front()->e.polarized();
   if (p == ScanProduct::AUTO) {
-    if (!grid) return ScanProduct::MATRIX;
+    if (!by_offsets) return ScanProduct::MATRIX;
     return array::fft_available() ? ScanProduct::FFT : ScanProduct::DIRECT;
   }
   if (p != ScanProduct::MATRIX && !grid) {
     refuse("product", "the sum over the offsets, direct or by FFT, needs a grid");
+  }
+  if (p != ScanProduct::MATRIX && !by_offsets) {
+    refuse("product",
+           "the feeds of polarized patches couple through the whole 2N-port of their modes, so "
+           "their matrix is no sum over the offsets; the scan takes the matrix itself");
   }
   if (p == ScanProduct::FFT && !array::fft_available()) {
     refuse("product", "this build has no FFT (FFTW); the direct sum needs none");

@@ -24,6 +24,12 @@
 //   through matched lines sees.
 // The mismatch efficiency of the whole array is
 // 1 - sum |b_m|^2 / sum |a_m|^2.
+//
+// Patches with a polarization other than 0 are scanned at their feeds:
+// port m is the feed of element m's polarization network, the matrix is
+// Y' of those feeds (Array::matrix, formed whole from the 2N-port of the
+// modes), the imposed drive sets the feed voltages, and the conjugate
+// reference is 1/G of the modes, as for Array::s.
 #pragma once
 
 #include <cmath>
@@ -65,8 +71,9 @@ struct Taper {
 enum class Drive { IMPOSED, GENERATORS };
 
 // How the imposed drive forms sum_n Z_mn I_n: AUTO takes FFT on a grid in
-// a build with FFTW, DIRECT on a grid without, the matrix on a list. FFT
-// and DIRECT (grids only) form no N x N matrix; the generators always do.
+// a build with FFTW, DIRECT on a grid without, the matrix on a list and
+// for polarized patches. FFT and DIRECT (grids of dipoles or of linearly
+// polarized patches) form no N x N matrix; the generators always do.
 enum class ScanProduct { AUTO, MATRIX, DIRECT, FFT };
 
 struct ScanRequest {

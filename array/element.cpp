@@ -7,6 +7,7 @@
 
 #include "core/constants.h"
 #include "patch/circle.h"
+#include "patch/polarization.h"
 #include "patch/rect.h"
 #include "patch/square.h"
 #include "vee/current.h"
@@ -128,6 +129,7 @@ cplx Element::self(float h) const {
 
 cplx Element::mutual(float dx, float dy, float hm, float hn) const {
   const State& s = *s_;
+  if (polarized()) return patch::polarized_two_port(modes(dx, dy), s.G, s.p)[1];
   switch (s.kind) {
     case Kind::VEE: {
       const std::shared_ptr<const Source> src = source(hn);
@@ -142,6 +144,24 @@ cplx Element::mutual(float dx, float dy, float hm, float hn) const {
       return mccirc::CMUTAL(s.cm[0], s.cm[0], s.f, dx, dy, s.Nint, s.p);
   }
   return {NAN, NAN};
+}
+
+patch::ModeMutuals Element::modes(float dx, float dy) const {
+  const State& s = *s_;
+  // The calls of the pair programs' element models, so that the terms are
+  // theirs to the bit.
+  switch (s.kind) {
+    case Kind::RECT:
+      return patch::RMUTAL_MODES(s.cm[0], s.cm[1], s.G, s.cm[0], s.cm[1], s.f, dx, dy, s.Nint);
+    case Kind::SQUARE:
+      return mcsqr::SMUTAL_MODES(s.cm[0], s.cm[0], s.f, dx, dy, s.Nint);
+    case Kind::DISC:
+      return mccirc::CMUTAL_MODES(s.cm[0], s.cm[0], s.f, dx, dy, s.Nint);
+    case Kind::VEE:
+      break;
+  }
+  const cplx nan(NAN, NAN);
+  return {{{nan, nan}, {nan, nan}}};
 }
 
 bool Element::touch(float dx, float dy, float hm, float hn) const {

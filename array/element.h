@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "core/scheduler.h"
+#include "patch/kernel.h"
 
 namespace array {
 
@@ -54,6 +55,11 @@ class Element {
   // patches of linear polarization. A circularly polarized patch turns
   // into the opposite sense in a mirror, so it has no such symmetry.
   bool mirrors() const { return s_->kind == Kind::VEE || s_->p == 0.0f; }
+  // True for patches of a polarization p /= 0: each carries both of its
+  // linear modes, and the array is the 2N-port of the modes seen through
+  // each element's polarization network (array/polarized.h).
+  bool polarized() const { return s_->kind != Kind::VEE && s_->p != 0.0f; }
+  float polarization() const { return s_->p; }
   float frequency() const { return s_->f; }
 
   // A length in metres in the model's unit, single precision (a
@@ -68,8 +74,15 @@ class Element {
   // The mutual term of element m at the offset (dx, dy) from element n,
   // m at height hm and n at hn (model units; heights over ground only).
   // NaN where the model has no result (dipoles so long that their close
-  // wires cannot be integrated).
+  // wires cannot be integrated). For a polarized patch it is Y21 of the
+  // pair alone, reduced through both polarization networks (the Y21 that
+  // the pair programs list); in an array of more elements each entry
+  // depends on every pair (array/polarized.h).
   cplx mutual(float dx, float dy, float hm = 0.0f, float hn = 0.0f) const;
+  // Patches: the mutual admittances of the linear modes of element m at
+  // the offset (dx, dy) (cm) in the fields of those of element n:
+  // M[a][b] of mode a + 1 of m, mode b + 1 of n, with the rule of mutual().
+  patch::ModeMutuals modes(float dx, float dy) const;
   // True when the two elements touch or overlap.
   bool touch(float dx, float dy, float hm = 0.0f, float hn = 0.0f) const;
 

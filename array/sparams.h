@@ -37,4 +37,11 @@ std::vector<zcplx> s_parameters(std::span<const std::complex<float>> M, int N, b
 // the benchmarks, which hold S against it.
 void invert_in_place(std::vector<zcplx>& A, int N, int threads = 0);
 
+// B = A^-1 B in place, for the N x N matrix A and the N x nrhs matrix B,
+// both by columns (zgesv; A is overwritten by its factors), under the same
+// thread setting. Throws std::runtime_error when A is singular: "<subject>
+// is singular (pivot k): <consequence>".
+void solve_in_place(std::vector<zcplx>& A, int N, std::vector<zcplx>& B, int nrhs, int threads,
+                    const char* subject, const char* consequence);
+
 }  // namespace array

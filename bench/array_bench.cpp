@@ -2,7 +2,9 @@
 // cores (pairs_per_s: pairs of the matrix filled per second), the pairs per
 // second of one core for each element where every pair is computed (an
 // irregular layout), S of 1024 elements against the LAPACK calls it makes,
-// and the peak memory of a 4096-element fill and S.
+// and the peak memory of a 4096-element fill and S; and what a polarized
+// array of 1024 elements costs: the modes' pair calls, the solve of the
+// 2N-port that reduces them, and S.
 //
 // Run the peak-memory case alone, as its figure is the process's peak:
 //   build/bench/array_bench --benchmark_filter=Peak
@@ -15,6 +17,10 @@
 #include <vector>
 
 #include "api/array.h"
+#include "array/element.h"
+#include "array/fill.h"
+#include "array/layout.h"
+#include "array/polarized.h"
 #include "array/sparams.h"
 #include "core/scheduler.h"
 
@@ -125,5 +131,37 @@ void BM_Peak4096FillAndS(benchmark::State& state) {
   state.counters["matrices_mb"] = 24.0 * a.size() * a.size() / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_Peak4096FillAndS)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A 32 x 32 grid of circularly polarized squares at 11 points: the fill of
+// its 2N-port of modes, the reduction to the feeds (one solve of 2048 with
+// 1024 right-hand sides, one of 1024), and S of the result, on all cores.
+void BM_Polarized1024(benchmark::State& state) {
+  const float G = mc::square_self_conductance(0.02, 4.8);
+  const array::Element e =
+      array::Element::patch(array::Kind::SQUARE, {2.0f, 0.0f}, 4.8f, 11, 1.0f, G);
+  const array::Layout l = array::Layout::grid(32, 32, 0.75 * LAMBDA, 0.75 * LAMBDA, 0.0, 0.0);
+  const int N = l.size();
+  core::Scheduler threads(0);
+  const std::vector<std::complex<double>> R(N, 50.0);
+  double t_modes = 0.0, t_reduce = 0.0, t_s = 0.0;
+  for (auto _ : state) {
+    const auto t0 = clock_type::now();
+    std::vector<mc::complex> modes = array::fill_modes(e, l, threads);
+    const auto t1 = clock_type::now();
+    const std::vector<mc::complex> Y = array::reduce_modes(std::move(modes), N, G, 1.0f, 0);
+    const auto t2 = clock_type::now();
+    benchmark::DoNotOptimize(array::s_parameters(Y, N, false, R, 0));
+    const auto t3 = clock_type::now();
+    t_modes += std::chrono::duration<double>(t1 - t0).count();
+    t_reduce += std::chrono::duration<double>(t2 - t1).count();
+    t_s += std::chrono::duration<double>(t3 - t2).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["modes_ms"] = t_modes / n * 1e3;
+  state.counters["reduce_ms"] = t_reduce / n * 1e3;
+  state.counters["s_ms"] = t_s / n * 1e3;
+  state.counters["reduce_over_s"] = t_reduce / t_s;
+}
+BENCHMARK(BM_Polarized1024)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

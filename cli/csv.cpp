@@ -30,10 +30,16 @@ void csv_start(const std::string& name, const std::vector<std::string>& header) 
   csv_row(header);
 }
 
-void csv_start(const std::string& name, std::span<const CsvColumn> columns) {
+namespace {
+std::vector<std::string> header_of(std::span<const CsvColumn> columns) {
   std::vector<std::string> header;
   for (const CsvColumn& c : columns) header.emplace_back(c.name);
-  csv_start(name, header);
+  return header;
+}
+}  // namespace
+
+void csv_start(const std::string& name, std::span<const CsvColumn> columns) {
+  csv_start(name, header_of(columns));
 }
 
 void csv_request(const std::string& name, std::span<const CsvColumn> columns) {
@@ -43,7 +49,14 @@ void csv_request(const std::string& name, std::span<const CsvColumn> columns) {
 
 void csv_start_requested() {
   if (requested.empty()) return;
-  csv_start(std::exchange(requested, {}), std::exchange(requested_columns, {}));
+  const std::string name = std::exchange(requested, {});
+  const std::span<const CsvColumn> columns = std::exchange(requested_columns, {});
+  if (name != STANDARD_OUTPUT) {
+    csv_start(name, columns);
+    return;
+  }
+  io::open_standard_output(CSV_FILE, "CSV output");
+  csv_row(header_of(columns));
 }
 
 SweepCsv::SweepCsv(std::string program, std::span<const CsvColumn> columns)
@@ -94,6 +107,15 @@ void SweepCsv::row(const CsvSeparation& s) const {
         const std::size_t first = s.note.find_first_not_of(' ');
         cells.emplace_back(first == std::string_view::npos ? std::string_view()
                                                            : s.note.substr(first));
+        break;
+      }
+      case CsvField::FREQUENCY:
+        cells.push_back(csv_number(line_.frequency_ghz));
+        break;
+      case CsvField::SELF_TERM: {
+        const auto k = static_cast<std::size_t>(c.value);
+        cells.push_back(k < line_.self_terms.size() ? csv_number(line_.self_terms[k])
+                                                    : std::string());
         break;
       }
     }

@@ -15,6 +15,9 @@ namespace cli {
 
 // Stream of the CSV file.
 inline constexpr int CSV_FILE = 67;
+// The name of the CSV file that means standard output (the console then
+// goes to standard error).
+inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
 // What a column holds.
 enum class CsvField {
@@ -28,20 +31,26 @@ enum class CsvField {
   SEPARATION_M,  // the centre distance in metres
   VALUE,         // one of the computed values of the separation
   NOTE,          // why the separation has no result
+  FREQUENCY,     // the frequency of the run, GHz
+  SELF_TERM,     // one of the run's self terms, in every row of its sweeps
 };
 
 struct CsvColumn {
   const char* name;
   CsvField field;
-  int value = 0;  // for VALUE: which of the separation's values
+  int value = 0;  // for VALUE and SELF_TERM: which of the values
 };
 
-// The radial line that the rows of a sweep share.
+// The radial line that the rows of a sweep share, and what they share with
+// every other sweep of the run: the frequency and the self terms (G of a
+// patch; Re and Im of Z11, then of Z22, of the dipoles).
 struct CsvSweep {
   float angle_deg = 0.0f;
   float polarization = 0.0f;
   int points = 0;
   std::string unit;
+  float frequency_ghz = 0.0f;
+  std::vector<float> self_terms;
 };
 
 // One separation of a sweep.
@@ -57,9 +66,10 @@ struct CsvSeparation {
 void csv_start(const std::string& name, std::span<const CsvColumn> columns);
 void csv_start(const std::string& name, const std::vector<std::string>& header);
 
-// The CSV file of the command line ("" for none), opened by
-// csv_start_requested() once the run's input is open, so that it is never
-// the file the answers come from. A request replaces the one before.
+// The CSV file of the command line ("" for none; STANDARD_OUTPUT for
+// standard output), opened by csv_start_requested() once the run's input is
+// open, so that it is never the file the answers come from. A request
+// replaces the one before.
 void csv_request(const std::string& name, std::span<const CsvColumn> columns);
 void csv_start_requested();
 

@@ -32,16 +32,18 @@ int parse(int argc, char** argv, const Program& program, Options& o) {
   app.add_option("FILE", o.parameter_file,
                  "Parameter file: its answers, as if 1 and FILE were typed")
       ->type_name("");
-  app.add_option("--csv", o.csv_file, "Every sweep of the run, listed or not, as CSV")
+  app.add_option("--csv", o.csv_file, "Every sweep, listed or not, as CSV (- for standard output)")
       ->type_name("FILE");
   app.add_flag("--svg", o.svg, "An SVG page beside every plot page, named NAME.svg");
-  app.add_option("--threads", o.threads, "Sweep threads (default: every CPU it may use)")
+  app.add_option("--threads", o.threads, "Sweep threads (0, the default: every CPU it may use)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024).description(""));
+      ->transform(CLI::Validator(check_threads, ""));
   app.add_flag("--quiet", o.quiet, "No console records: only the files and error reports");
   app.footer(
       "Without FILE the program asks first: 0 answers from the keyboard, 1 from a\n"
       "parameter file. The listing, plot and current files are those of the dialogue.\n"
+      "With --csv - the CSV goes to standard output, and the console (the prompts\n"
+      "too) to standard error.\n"
       "See " +
       program.name + "(1) and the user guide.");
   app.failure_message([](const CLI::App* a, const CLI::Error& e) {
@@ -74,6 +76,14 @@ bool same_file(const std::string& a, const std::string& b) {
   return absolute(a) == absolute(b);
 }
 
+// True when `name` is the regular file that standard output writes.
+bool is_standard_output(const std::string& name) {
+  struct stat out {
+  }, st{};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+         ::stat(name.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
 // The CSV file must not be a file the run reads or writes otherwise. The
 // files known from the command line are checked before anything is opened;
 // the file itself is opened only once the run's input is open, and the io
@@ -85,10 +95,12 @@ void request_csv(const Options& o, const Program& program) {
   if (o.csv_file.empty()) return;
   std::vector<std::string> others = program.fixed_files;
   if (!o.parameter_file.empty()) others.push_back(o.parameter_file);
+  const bool to_standard_output = o.csv_file == STANDARD_OUTPUT;
   for (const std::string& other : others) {
-    if (same_file(other, o.csv_file)) {
-      throw io::Error("cannot write the CSV file '" + o.csv_file + "': it is the file '" + other +
-                      "' of the run");
+    if (to_standard_output ? is_standard_output(other) : same_file(other, o.csv_file)) {
+      throw io::Error("cannot write the CSV " +
+                      (to_standard_output ? "to standard output" : "file '" + o.csv_file + "'") +
+                      ": it is the file '" + other + "' of the run");
     }
   }
   csv_request(o.csv_file, program.csv_columns);
@@ -106,6 +118,9 @@ int run(int argc, char** argv, const Program& program) {
   Discard discard;
   std::ostream nowhere(&discard);
   if (o.quiet) io::set_console(&nowhere);
+  // Standard output carries the CSV: the console records go, as they are,
+  // to standard error, where a keyboard session still shows its prompts.
+  if (o.csv_file == STANDARD_OUTPUT) io::console_on_standard_error(true);
   plot::svg_enable(o.svg);
   const int status = io::run_program([&] {
     try {
@@ -133,6 +148,7 @@ int run(int argc, char** argv, const Program& program) {
     plot::svg_end_page();
   });
   if (o.quiet) io::set_console(nullptr);
+  io::console_on_standard_error(false);
   return status;
 }
 

@@ -20,6 +20,15 @@ struct Options {
 const Options& options();
 void set_options(const Options& o);
 
+// The most sweep threads a command line may ask for.
+inline constexpr int MAX_THREADS = 1024;
+
+// What is wrong with `text` as the N of --threads N, "" when nothing is: N
+// is a whole number from 0 (every CPU the process may use) to MAX_THREADS.
+// A usable N is rewritten as its whole number ("2.0" becomes "2"), so that
+// the command line reads it as one.
+std::string check_threads(std::string& text);
+
 // The unit of a separation for a reader of the sweeps: a unit label of the
 // listings (" in.", " cm ", " m. ") without its blanks and points.
 std::string unit_name(std::string_view label);

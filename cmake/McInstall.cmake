@@ -54,7 +54,8 @@ function(mc_man_page_file template name)
   configure_file(${template} ${PROJECT_BINARY_DIR}/man/${name}.1 @ONLY)
   mc_install_configured(${PROJECT_BINARY_DIR}/man/${name}.1 ${CMAKE_INSTALL_MANDIR}/man1 ROFF GZIP)
 endfunction()
-function(mc_man_page prog summary element quantity csv_pol csv_columns progress listing more)
+function(mc_man_page prog summary element quantity csv_pol csv_columns csv_self progress listing
+                     more)
   set(PROG ${prog})
   string(TOUPPER ${prog} PROG_UPPER)
   set(PROG_SUMMARY "${summary}")
@@ -62,6 +63,7 @@ function(mc_man_page prog summary element quantity csv_pol csv_columns progress 
   set(PROG_QUANTITY "${quantity}")
   set(PROG_CSV_POL "${csv_pol}")
   set(PROG_CSV_COLUMNS "${csv_columns}")
+  set(PROG_CSV_SELF "${csv_self}")
   set(PROG_PROGRESS "${progress}")
   set(PROG_LISTING "${listing}")
   set(PROG_FILES_MORE "${more}")
@@ -70,22 +72,24 @@ endfunction()
 
 set(MC_PATCH_CSV "re_y21_y11 and im_y21_y11 (the normalised mutual admittance Y21/Y11)")
 set(MC_PATCH_QUANTITY "normalised mutual admittance Y21/Y11")
+set(MC_PATCH_SELF "g_s (the self-conductance G of one patch in siemens: Y21 = (Y21/Y11) G for a linear polarization)")
 set(MC_SWEEPS "sweeps of more than about a second")
 mc_man_page(mcvee "mutual coupling between two identical Vee dipoles"
   "Vee dipoles (thin wires whose two arms are tilted down from the feed by the same angle), in free space or over a ground plane,"
   "mutual impedance Z21 normalised to the self resistance R11 and the input impedance of one dipole with the other terminated in the conjugate of its self impedance"
   "" "re_z21_r11 and im_z21_r11 (Z21/R11), re_zin_ohm and im_zin_ohm (the input impedance in ohms)"
+  "re_z11_ohm, im_z11_ohm, re_z22_ohm and im_z22_ohm (the self impedances of the two dipoles in ohms, which differ over ground when the heights do: Z21 = (Z21/R11) re_z11_ohm)"
   "the set-up of the self impedances, and ${MC_SWEEPS}" "mcvee.out"
   "\n.TP\n.B mcvee.cur\nThe current table of the dipoles (76-byte records); it stays after the run.")
 mc_man_page(mcrect "mutual coupling between two identical rectangular microstrip patches"
   "rectangular microstrip patches" "${MC_PATCH_QUANTITY}" "polarization, " "${MC_PATCH_CSV}"
-  "${MC_SWEEPS}" "mcrect.out" "")
+  "${MC_PATCH_SELF}" "${MC_SWEEPS}" "mcrect.out" "")
 mc_man_page(mcsqr "mutual coupling between two identical square microstrip patches"
   "square microstrip patches" "${MC_PATCH_QUANTITY}" "polarization, " "${MC_PATCH_CSV}"
-  "${MC_SWEEPS}" "mcsqr.out" "")
+  "${MC_PATCH_SELF}" "${MC_SWEEPS}" "mcsqr.out" "")
 mc_man_page(mccirc "mutual coupling between two identical circular microstrip patches"
   "circular microstrip patches" "${MC_PATCH_QUANTITY}" "polarization, " "${MC_PATCH_CSV}"
-  "${MC_SWEEPS}" "mccirc.out" "")
+  "${MC_PATCH_SELF}" "${MC_SWEEPS}" "mccirc.out" "")
 mc_man_page_file(${PROJECT_SOURCE_DIR}/docs/polar_demo.1.in polar_demo)
 mc_man_page_file(${PROJECT_SOURCE_DIR}/docs/mcarray.1.in mcarray)
 

@@ -174,7 +174,19 @@ struct Output {
   bool regular = false;       // a regular file, which can be cut back
   std::uint64_t written = 0;  // bytes in the file
   std::uint64_t whole = 0;    // bytes up to the end of its last whole record
+  // Standard output taken as this stream: how reports name it ("" for a
+  // file of its own), and whether the lock on it was taken (it is given
+  // back when the stream closes: the shell may still hold the file).
+  std::string label;
+  bool locked = false;
 };
+
+// An output as reports name it: "file 'x' (stream 66)", or standard output
+// by its label.
+std::string output_text(int unit, const Output& out) {
+  if (!out.label.empty()) return "the " + out.label;
+  return "file " + file_text(out.name) + " " + stream_text(unit);
+}
 
 // Size of the blocks in which a gathered file is written.
 constexpr std::size_t BLOCK = std::size_t{1} << 16;
@@ -205,7 +217,8 @@ struct Direct {
 };
 
 struct Console {
-  std::ostream* test = nullptr;  // a test's console; standard output when null
+  std::ostream* test = nullptr;  // a test's console; `fd` when null
+  int fd = STDOUT_FILENO;        // standard output, or standard error
   bool failed = false;
   // The last prompt, while it waits for its answer: written again when a
   // typed answer cannot be read. A record on the console or a line read
@@ -224,6 +237,12 @@ struct Layer {
 Layer& layer() {
   static Layer l;
   return l;
+}
+
+// The console as reports name it.
+const char* console_text() {
+  return layer().console.fd == STDERR_FILENO ? "console (standard error)"
+                                             : "console (standard output)";
 }
 
 std::string stream_name(int unit) {
@@ -417,20 +436,23 @@ void write_console(std::string_view bytes) {
     c.test->flush();
     if (!*c.test) err = EIO;
   } else {
-    err = write_all(STDOUT_FILENO, bytes);
+    err = write_all(c.fd, bytes);
   }
   if (err != 0) {
     c.failed = true;
-    throw Error("cannot write to the console (standard output): " + reason(err));
+    throw Error(std::string("cannot write to the ") + console_text() + ": " + reason(err));
   }
 }
 
 // Writes `bytes` to an output file: 0, or the errno of the write that
 // failed. A write that fails part-way (a full disk, a file-size limit) would
 // leave part of a record at the end, which a reader takes for a record; the
-// file is cut back to its last whole record instead.
-int write_output(Output& out, std::string_view bytes) {
+// file is cut back to its last whole record instead. With `may_stop`, a
+// pipe whose reader does not read keeps the run only until a stop signal,
+// as the console does.
+int write_output(Output& out, std::string_view bytes, bool may_stop) {
   while (!bytes.empty()) {
+    if (may_stop && !out.regular) wait_for_output(out.fd);
     const ssize_t n = ::write(out.fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -452,13 +474,15 @@ int write_output(Output& out, std::string_view bytes) {
 }
 
 // Writes what a file has gathered; a failure is reported with its reason.
+// The bytes are taken from the file first, so that a stop signal while they
+// wait for a reader leaves nothing for the close to write again.
 void flush_output(int unit, Output& out) {
-  const int err = write_output(out, out.pending);
+  const std::string bytes = std::move(out.pending);
   out.pending.clear();
+  const int err = write_output(out, bytes, true);
   if (err != 0) {
     out.failed = true;
-    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) + ": " +
-                reason(err));
+    throw Error("cannot write " + output_text(unit, out) + ": " + reason(err));
   }
 }
 
@@ -474,8 +498,7 @@ void write_raw(int unit, std::string_view bytes) {
   }
   Output& out = it->second;
   if (out.failed) {
-    throw Error("cannot write file " + file_text(out.name) + " " + stream_text(unit) +
-                ": an earlier write failed");
+    throw Error("cannot write " + output_text(unit, out) + ": an earlier write failed");
   }
   out.pending.append(bytes);
   if (!out.gathered || out.pending.size() >= BLOCK) flush_output(unit, out);
@@ -484,14 +507,14 @@ void write_raw(int unit, std::string_view bytes) {
 // Writes what is left of a file and closes it: "" or the report of what
 // failed. A file whose failure was reported already is only closed.
 std::string finish(int unit, Output& out) {
-  int err = out.failed ? 0 : write_output(out, out.pending);
+  int err = out.failed ? 0 : write_output(out, out.pending, false);
   out.pending.clear();
+  if (out.locked) ::flock(out.fd, LOCK_UN);
   if (::close(out.fd) != 0 && err == 0 && !out.failed) err = errno;
   out.fd = -1;
   if (err == 0) return "";
   out.failed = true;
-  return "cannot finish writing file " + file_text(out.name) + " " + stream_text(unit) + ": " +
-         reason(err);
+  return "cannot finish writing " + output_text(unit, out) + ": " + reason(err);
 }
 
 // Closes everything; returns a report for each file that could not be
@@ -531,9 +554,7 @@ std::string holder_of(int unit, const struct stat& target, bool writers_only) {
            st.st_ino == target.st_ino;
   };
   Layer& l = layer();
-  if (unit != CONSOLE && l.console.test == nullptr && same(STDOUT_FILENO)) {
-    return "console (standard output)";
-  }
+  if (unit != CONSOLE && l.console.test == nullptr && same(l.console.fd)) return console_text();
   if (!writers_only) {
     if (unit != KEYBOARD && l.keyboard.stream == nullptr && same(l.keyboard.fd)) {
       return "keyboard input (standard input)";
@@ -546,6 +567,7 @@ std::string holder_of(int unit, const struct stat& target, bool writers_only) {
   }
   for (const auto& [u, out] : l.outputs) {
     if (u != unit && same(out.fd)) {
+      if (!out.label.empty()) return out.label;
       return (u == LISTING_FILE ? "listing file "
               : u == PLOT_FILE  ? "plot file "
                                 : "output file ") +
@@ -564,39 +586,46 @@ std::string holder_of(int unit, const std::string& name, bool writers_only) {
   return holder_of(unit, target, writers_only);
 }
 
-// Opens `name` to be written on `unit` without losing anything: the file is
-// opened as it is, compared by device and inode with every file the run has
+// Takes the open descriptor `fd` to be written on `unit` without losing
+// anything: it is compared by device and inode with every file the run has
 // open, its inputs first of all, locked against another run that writes it,
 // and only then emptied when `empty` is set. A device or a pipe is only
-// opened. `failure` begins the report of an open that fails. Sets `regular`
-// for a regular file.
-int open_to_write(int unit, const std::string& name, int flags, bool empty,
-                  const std::string& failure, bool& regular) {
-  const int fd = open_file(name, flags);
-  if (fd < 0) throw Error(failure + reason(errno));
+// taken. Reports name it as `subject` ("file 'x' (stream 66)"), another run
+// as writing `writing` ("'x' in this folder"); `failure` begins the report
+// of a file that cannot be emptied. A refused descriptor is closed. Sets
+// `regular` for a regular file; true when the file is locked.
+bool take_to_write(int unit, int fd, const std::string& subject, const std::string& writing,
+                   bool empty, const std::string& failure, bool& regular) {
   struct stat st {};
   regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular) return fd;
+  if (!regular) return false;
   const auto refuse = [fd](const std::string& why) {
     ::close(fd);
     throw Error(why);
   };
   const std::string holder = holder_of(unit, st, false);
-  if (!holder.empty()) {
-    refuse("cannot write file " + file_text(name) + " " + stream_text(unit) +
-           ": it is open as the " + holder);
-  }
+  if (!holder.empty()) refuse("cannot write " + subject + ": it is open as the " + holder);
   // The lock goes with the process, however it ends. A file system that
   // has no locks is written as it always was.
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0 && errno == EWOULDBLOCK) {
-    refuse("another run is writing " + file_text(name) +
-           (name.find('/') == std::string::npos ? " in this folder" : ""));
-  }
+  if (locked != 0 && errno == EWOULDBLOCK) refuse("another run is writing " + writing);
   if (empty && ::ftruncate(fd, 0) != 0) refuse(failure + reason(errno));
+  return locked == 0;
+}
+
+// Opens `name` to be written on `unit` without losing anything, as
+// take_to_write() takes it. `failure` begins the report of an open that
+// fails.
+int open_to_write(int unit, const std::string& name, int flags, bool empty,
+                  const std::string& failure, bool& regular) {
+  const int fd = open_file(name, flags);
+  if (fd < 0) throw Error(failure + reason(errno));
+  take_to_write(unit, fd, "file " + file_text(name) + " " + stream_text(unit),
+                file_text(name) + (name.find('/') == std::string::npos ? " in this folder" : ""),
+                empty, failure, regular);
   return fd;
 }
 
@@ -681,6 +710,27 @@ void open_output(int unit, const std::string& name) {
   // A plot page has thousands of records; the listings are small, and each
   // of their records is on disk once written.
   out.gathered = unit == PLOT_FILE;
+}
+
+void open_standard_output(int unit, const std::string& what) {
+  close(unit);
+  const std::string label = what + " (standard output)";
+  // A descriptor of its own, so that closing the stream leaves standard
+  // output open (and no later file can take its number).
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw Error("cannot write the " + label + ": " + reason(errno));
+  bool regular = false;
+  const bool locked =
+      take_to_write(unit, fd, "the " + label, "the file of the " + label, false, "", regular);
+  Output& out = layer().outputs[unit];
+  out = Output{};
+  out.fd = fd;
+  out.name = "-";
+  out.label = label;
+  out.locked = locked;
+  // The shell opened it, perhaps to append to what it holds: it is never
+  // cut back, as the console is not.
+  out.regular = false;
 }
 
 std::string check_output_name(int unit, const std::string& name) {
@@ -1048,8 +1098,15 @@ void reset() {
 
 void set_console(std::ostream* os) {
   Console& c = layer().console;
+  const int fd = c.fd;
   c = Console{};
+  c.fd = fd;
   c.test = os;
+}
+
+void console_on_standard_error(bool on) {
+  Console& c = layer().console;
+  c.fd = on ? STDERR_FILENO : STDOUT_FILENO;
 }
 
 void set_keyboard(std::istream* is) {

@@ -118,6 +118,13 @@ std::string trimmed(std::string_view s);
 // them). A write that fails part-way leaves the file cut back to its last
 // whole record (its last line end).
 void open_output(int unit, const std::string& name);
+// Takes standard output as the sequential output of stream `unit`, `what`
+// naming it in reports ("CSV output" gives "the CSV output (standard
+// output)"). It is compared and locked as open_output() does, but never
+// emptied nor cut back (the shell opened it, perhaps to append), and
+// closing the stream gives the lock back and leaves standard output open.
+// The console should be on standard error first.
+void open_standard_output(int unit, const std::string& what);
 // What is wrong with `name` as the file of output stream `unit`, "" when
 // nothing is: no name, a folder that does not exist, or a file that another
 // stream has open. For checking a file name when it is given.
@@ -240,6 +247,10 @@ void reset();
 // Redirects the console or the keyboard (for tests); nullptr restores the
 // standard stream.
 void set_console(std::ostream* os);
+// The console records (prompts, echoes, rows, messages) go to standard
+// error instead of standard output, byte for byte the same, so that
+// standard output can carry a file of the run; false puts them back.
+void console_on_standard_error(bool on);
 void set_keyboard(std::istream* is);
 
 }  // namespace io

@@ -19,11 +19,20 @@ def _array_matrix_dask(self, client, path, *, block=1024, frequency=0, threads=1
     arrives, so no machine holds more than a few blocks: the file may be
     larger than any one's memory. The entries are the bits that
     `self.matrix` has. Needs distributed (Debian python3-distributed).
+
+    An array of polarized patches is refused (ValueError) before any task
+    is sent: each entry of its matrix depends on the whole 2N-port of the
+    modes, which is formed and solved whole by `self.matrix`.
     """
     import numpy as np
     from distributed import as_completed
 
     n = self.size
+    if self.polarized:
+        raise ValueError("an array of polarized patches is not filled block by block: each "
+                         "entry of its matrix comes from the whole 2N-port of the elements' "
+                         "modes, reduced through every element's polarization network; form "
+                         "it whole with .matrix")
     if block < 1:
         raise ValueError("block must be at least 1 (got %r)" % (block,))
     out = np.lib.format.open_memmap(path, mode="w+", dtype=np.complex64, shape=(n, n))

@@ -340,6 +340,10 @@ void add_array_layout(py::class_<PyArray, std::shared_ptr<PyArray>>& array) {
       .def_property_readonly(
           "kind", [](const PyArray& a) { return std::string(a.array->impedance() ? "Z" : "Y"); },
           "'Z' for dipoles (ohm), 'Y' for patches (S).")
+      .def_property_readonly(
+          "polarized", [](const PyArray& a) { return a.array->polarized(); },
+          "True for patches of a polarization other than 0: the matrix is that of the "
+          "elements' polarization networks, formed whole, never block by block.")
       .def_property_readonly("frequencies_ghz",
                              [](const PyArray& a) {
                                std::vector<double> f = a.array->frequencies_ghz();
@@ -361,15 +365,17 @@ void add_array_results(py::class_<PyArray, std::shared_ptr<PyArray>>& array) {
   array
       .def_property_readonly(
           "matrix", &matrix_of,
-          "The N x N matrix (complex64), or (F, N, N) for F frequencies; read-only.")
+          R"(The N x N matrix (complex64), or (F, N, N) for F frequencies; read-only.
+For polarized patches, Y at the feeds of the elements' polarization
+networks: the 2N-port of the modes reduced, its diagonal no longer G.)")
       .def("s", &s_of, py::kw_only(), py::arg("z0") = 50.0,
            R"(The scattering matrix (complex128), N x N or (F, N, N).
 
 z0 = a resistance (ohm): S for that real reference on every port.
 z0 = 'conjugate': each port referred to the conjugate of its element's
-self impedance (conj(Z_mm) of a dipole, 1/G of a patch): the power-wave
-S, whose |S21|**2 for two elements is the coupling the pair programs
-list.)")
+self impedance (conj(Z_mm) of a dipole, 1/G of a patch, polarized or
+not): the power-wave S, whose |S21|**2 for two elements is the coupling
+the pair programs list.)")
       .def(
           "write_touchstone",
           [](PyArray& a, const std::string& path, const std::string& parameter, double z0,
@@ -405,7 +411,8 @@ returns what it wrote (not normalised) as N x N or (F, N, N).)")
           },
           py::arg("r0"), py::arg("r1"), py::arg("c0"), py::arg("c1"), py::kw_only(),
           py::arg("frequency") = 0, py::arg("threads") = 1,
-          "Rows r0:r1 and columns c0:c1 of the matrix, the same bits, without forming the rest.");
+          "Rows r0:r1 and columns c0:c1 of the matrix, the same bits, without forming the rest "
+          "(not for polarized patches, whose entries each depend on the whole array).");
 }
 
 // An array sent to another process (a Dask worker) and shown.
@@ -493,6 +500,7 @@ It is computed on first use, without the GIL, on `threads` threads.)");
   add_array_layout(array);
   add_array_results(array);
   add_array_pickle(array);
+  mc_python::add_array_scan(m, array);
   add_write_touchstone(m);
 
   // The fill on a Dask cluster, in Python.

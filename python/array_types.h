@@ -74,4 +74,7 @@ struct PyArray {
   std::size_t frequencies() const { return array->frequencies_ghz().size(); }
 };
 
+// Array.scan and the class of its result (python/scan_module.cpp).
+void add_array_scan(py::module_& m, py::class_<PyArray, std::shared_ptr<PyArray>>& array);
+
 }  // namespace mc_python

@@ -51,9 +51,11 @@ void separation_problems(const Line& line, Problems& out) {
 
 // The CSV row of one separation: the cells of its line, the separation as
 // entered, its unit and the distance, then `count` values (none for a row
-// without result), then the note.
+// without result), the note, and what every row of the run has (the
+// frequency and the self terms).
 std::string csv_row(const std::vector<std::string>& lead, const Line& line, const Row& row,
-                    const std::vector<float>& values, std::size_t count, const Unit& unit) {
+                    const std::vector<float>& values, std::size_t count, const Unit& unit,
+                    const std::vector<float>& run) {
   std::string r;
   for (const std::string& cell : lead) r += cell + ",";
   r += csv_number(row.separation) + "," + (line.mode == 2 ? "wavelengths" : unit.name) + "," +
@@ -61,7 +63,9 @@ std::string csv_row(const std::vector<std::string>& lead, const Line& line, cons
   for (std::size_t k = 0; k < count; ++k) {
     r += (k < values.size() ? csv_number(values[k]) : "") + ",";
   }
-  return r + mc::note_text(row.note) + "\n";
+  r += mc::note_text(row.note);
+  for (const float v : run) r += "," + csv_number(v);
+  return r + "\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -126,7 +130,8 @@ class VeePair : public Pair {
 
   std::string csv_header() const override {
     return "program,sweep,angle_deg,points,separation,separation_unit,separation_m,coupling_db,"
-           "re_z21_r11,im_z21_r11,re_zin_ohm,im_zin_ohm,note\n";
+           "re_z21_r11,im_z21_r11,re_zin_ohm,im_zin_ohm,note,frequency_ghz,re_z11_ohm,im_z11_ohm,"
+           "re_z22_ohm,im_z22_ohm\n";
   }
 
   std::string csv_rows(const Line& line, const std::vector<Row>& rows) const override {
@@ -139,7 +144,8 @@ class VeePair : public Pair {
         values = {r.coupling, r.normalized.real(), r.normalized.imag(), r.input.real(),
                   r.input.imag()};
       }
-      out += csv_row(lead, line, r, values, 5, unit_);
+      out += csv_row(lead, line, r, values, 5, unit_,
+                     {f_, Z11_.real(), Z11_.imag(), Z22_.real(), Z22_.imag()});
     }
     return out;
   }
@@ -233,14 +239,14 @@ class PatchPair : public Pair {
       if (r.note == mc::Note::NONE) {
         values = {r.coupling, r.normalized.real(), r.normalized.imag()};
       }
-      out += csv_row(lead, line, r, values, 3, unit_);
+      out += csv_row(lead, line, r, values, 3, unit_, {s_.f, s_.G});
     }
     return out;
   }
 
   std::string csv_header() const override {
     return "program,sweep,angle_deg,polarization,points,separation,separation_unit,separation_m,"
-           "coupling_db,re_y21_y11,im_y21_y11,note\n";
+           "coupling_db,re_y21_y11,im_y21_y11,note,frequency_ghz,g_s\n";
   }
 
  private:

@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   app.add_option("FILE", file, "TOML file: the element, the layout, the reference, the outputs")
       ->required()
       ->type_name("");
-  app.add_option("--threads", o.threads, "Threads (default: every CPU it may use)")
+  app.add_option("--threads", o.threads, "Threads (0, the default: every CPU it may use)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024).description(""));
+      ->transform(CLI::Validator(cli::check_threads, ""));
   app.add_flag("--quiet", o.quiet, "No console records: only the files and error reports");
   app.footer(
       "Keys carry their units (length_m, frequency_ghz, dx_wavelengths). A file\n"

@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "io/io.h"
@@ -247,8 +249,16 @@ void titles(const Job& job, const mc::Array& a, const mc::ScanResult& r) {
 }  // namespace
 
 std::string array_words(const Job& job, const mc::Array& a, double f_ghz) {
-  std::string t = std::to_string(a.size()) + " " + mc::element_kind(a.element()) + " elements, " +
-                  number(f_ghz) + " GHz: ";
+  std::string t = std::to_string(a.size()) + " " + mc::element_kind(a.element()) + " elements, ";
+  // A polarized patch is scanned at the feed of its network.
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(e)>, mc::VeeElement>) {
+          if (e.polarization != 0.0) t += "fed with polarization " + number(e.polarization) + ", ";
+        }
+      },
+      a.element());
+  t += number(f_ghz) + " GHz: ";
   if (!job.grid) return t + a.layout_text();
   // Spacings in wavelengths, as an array designer reads them, to 4 digits.
   const double lambda = WAVELENGTH_GHZ_M / f_ghz;

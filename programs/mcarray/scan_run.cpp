@@ -97,6 +97,10 @@ bool compute_scan(const Job& job, const mc::Array& a, const std::vector<mc::comp
 }
 
 void write_scan_files(const Job& job, const mc::Array& a, const ScanOutput& s) {
+  if (a.polarized()) {
+    io::write(io::CONSOLE,
+              " Scan: at the feeds of the polarization networks, through Y' of the feeds");
+  }
   if (!job.scan_csv.empty()) write_scan_csv(job, a, s);
   if (!job.scan_plot.empty()) {
     draw_scan(job.scan_plot, job, a, s.r);

@@ -43,7 +43,12 @@ constexpr cli::CsvColumn CSV_COLUMNS[] = {{"program", F::PROGRAM},
                                           {"im_z21_r11", F::VALUE, 2},
                                           {"re_zin_ohm", F::VALUE, 3},
                                           {"im_zin_ohm", F::VALUE, 4},
-                                          {"note", F::NOTE}};
+                                          {"note", F::NOTE},
+                                          {"frequency_ghz", F::FREQUENCY},
+                                          {"re_z11_ohm", F::SELF_TERM, 0},
+                                          {"im_z11_ohm", F::SELF_TERM, 1},
+                                          {"re_z22_ohm", F::SELF_TERM, 2},
+                                          {"im_z22_ohm", F::SELF_TERM, 3}};
 
 // The dipole: length, units, wire diameter (returned, as entered), tilt and
 // frequency.
@@ -279,12 +284,18 @@ struct Run {
 };
 
 // A new radial line in the CSV file, its separations in the units of the
-// dialogue or in wavelengths.
+// dialogue or in wavelengths; every row also carries the frequency and both
+// self impedances, which differ over ground when the heights do.
 void csv_sweep(Run& run, const RadialLine& line) {
   const std::string unit =
       line.mode == 2 ? "wavelengths"
                      : cli::unit_name(UNITS[static_cast<std::size_t>(run.p.units - 1)].label);
-  run.csv.sweep({line.phi, 0.0f, line.NM, unit});
+  run.csv.sweep({line.phi,
+                 0.0f,
+                 line.NM,
+                 unit,
+                 run.p.f,
+                 {run.Z11.real(), run.Z11.imag(), run.Z22.real(), run.Z22.imag()}});
 }
 
 // The row of separation i, kept in the sweep arrays when it has a result.

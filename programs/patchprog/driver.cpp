@@ -40,12 +40,13 @@ constexpr Unit UNITS[4] = {{2.54f, " in."}, {1.0f, " cm "}, {0.1f, " mm."}, {100
 // The columns of the sweeps in the CSV file of a run.
 using F = cli::CsvField;
 constexpr cli::CsvColumn CSV_COLUMNS[] = {
-    {"program", F::PROGRAM},      {"sweep", F::SWEEP},
-    {"angle_deg", F::ANGLE},      {"polarization", F::POLARIZATION},
-    {"points", F::POINTS},        {"separation", F::SEPARATION},
-    {"separation_unit", F::UNIT}, {"separation_m", F::SEPARATION_M},
-    {"coupling_db", F::VALUE, 0}, {"re_y21_y11", F::VALUE, 1},
-    {"im_y21_y11", F::VALUE, 2},  {"note", F::NOTE}};
+    {"program", F::PROGRAM},         {"sweep", F::SWEEP},
+    {"angle_deg", F::ANGLE},         {"polarization", F::POLARIZATION},
+    {"points", F::POINTS},           {"separation", F::SEPARATION},
+    {"separation_unit", F::UNIT},    {"separation_m", F::SEPARATION_M},
+    {"coupling_db", F::VALUE, 0},    {"re_y21_y11", F::VALUE, 1},
+    {"im_y21_y11", F::VALUE, 2},     {"note", F::NOTE},
+    {"frequency_ghz", F::FREQUENCY}, {"g_s", F::SELF_TERM, 0}};
 
 // The sweep arrays: separations as entered, coupling in dB and the real and
 // imaginary parts of the normalized mutual admittance. Only the separations
@@ -193,13 +194,14 @@ io::Record sweep_row(Session& session, int i, const SweepPoint& pt) {
 }
 
 // A new radial line in the CSV file; a separation mode other than 1 or 2
-// takes the separations as centimetres.
+// takes the separations as centimetres. Every row also carries the
+// frequency and G, so that Y21 in S can be formed from Y21/Y11.
 void csv_sweep(Session& session) {
   const SweepSetup& s = session.s;
   const std::string unit = s.mode == 2   ? "wavelengths"
                            : s.mode == 1 ? cli::unit_name(session.unit->label)
                                          : "cm";
-  session.csv.sweep({s.phi, s.p, s.Nint, unit});
+  session.csv.sweep({s.phi, s.p, s.Nint, unit, s.f, {s.G}});
 }
 
 // An element whose rows are not what the line's polarization means says so

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,48 @@ TEST(Scan, TheImposedDriveIsTheSameByMatrixDirectSumAndFft) {
     }
   }
   if (!mc::scan_fft_available()) GTEST_SKIP() << "this build has no FFT: the direct sum alone";
+}
+
+TEST(Scan, PolarizedPatchesAreScannedAtTheirFeedsThroughTheirMatrix) {
+  // Circularly polarized squares couple through the whole 2N-port of their
+  // modes: the scan takes Y' of the feeds, with the imposed drive too, and
+  // each feed referred to 1/G of its modes, as S of the array is.
+  const mc::Array a(mc::SquareElement{0.35, F_GHZ, 11, -1.0}, mc::Grid{3, 3, 0.5, 0.45});
+  const std::vector<mc::complex> Y = a.matrix(0, 2);
+  const std::vector<std::complex<double>> S = a.s(Y, mc::Reference{50.0, true}, 2);
+  const std::vector<mc::Direction> d = mc::direction_grid({0, 35}, {0, 60});
+  const mc::ScanResult imposed = mc::scan(a, request(d, mc::Drive::IMPOSED), 2);
+  const mc::ScanResult generators = mc::scan(a, request(d, mc::Drive::GENERATORS), 2);
+  const double k = 2.0 * std::numbers::pi;  // a wavelength of 1 m
+  const std::vector<mc::Position>& p = a.positions();
+  for (int j = 0; j < static_cast<int>(d.size()); ++j) {
+    const double t = d[j].theta_deg * std::numbers::pi / 180,
+                 f = d[j].phi_deg * std::numbers::pi / 180;
+    std::vector<std::complex<double>> x(9);
+    for (int n = 0; n < 9; ++n) {
+      x[n] = std::polar(1.0, -k * std::sin(t) * (std::cos(f) * p[n].x_m + std::sin(f) * p[n].y_m));
+    }
+    for (int m = 0; m < 9; ++m) {
+      std::complex<double> yv, sa;
+      for (int n = 0; n < 9; ++n) {
+        yv += std::complex<double>(Y[m * 9 + n].real(), Y[m * 9 + n].imag()) * x[n];
+        sa += S[m * 9 + n] * x[n];
+      }
+      const std::complex<double> want = yv / x[m];
+      EXPECT_LT(std::abs(imposed.active[imposed.at(j, m)] - want), 1e-9 * std::abs(want)) << m;
+      EXPECT_LT(std::abs(generators.gamma[generators.at(j, m)] - sa / x[m]), 1e-9) << m;
+      // 1/G of the modes, not the feed's own Y'_mm.
+      EXPECT_EQ(imposed.reference[m], 1.0 / a.self_terms(0, 1)[m].real());
+    }
+  }
+  mc::ScanRequest r = request(d, mc::Drive::IMPOSED);
+  r.product = mc::ScanProduct::DIRECT;
+  try {
+    mc::scan(a, r, 1);
+    ADD_FAILURE() << "the sum over the offsets of polarized feeds is not refused";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("the whole 2N-port"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Scan, RefusesWhatItCannotScan) {

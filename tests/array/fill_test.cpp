@@ -1,11 +1,12 @@
 // The matrix of an array against the pair call at an offset: every entry
 // is, bit for bit, the pair call at its own offset or at one of the offsets
-// that the element's symmetries allow (reciprocity always; the mirrors only
-// for parallel dipoles and linearly polarized patches), and agrees with the
+// that the element's symmetries allow (reciprocity always; the mirrors for
+// parallel dipoles and linearly polarized patches), and agrees with the
 // pair call at its own offset as closely as those symmetries hold in single
 // precision. A grid computes each distinct offset once; the bits do not
 // depend on the threads, nor on filling block by block; layouts the models
-// cannot hold are refused in words that name the elements.
+// cannot hold are refused in words that name the elements. (Polarized
+// patches, whose entries are no pair's alone: polarized_test.cpp.)
 #include "array/fill.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,6 @@ std::vector<mc::Position> scattered(int n, double spacing, double jitter, bool h
 
 const Case CASES[] = {
     {"rect grid", rect(), true, true, {4, 3, 0.6 * LAMBDA, 0.7 * LAMBDA, 0.0, 0.0}, {}, 0.0},
-    {"circular rect grid", rect(1.0), false, true, {4, 3, 0.6 * LAMBDA, 0.7 * LAMBDA}, {}, 0.0},
     {"square triangular grid",
      square(),
      true,
@@ -93,9 +93,9 @@ const Case CASES[] = {
      {4, 4, 0.6 * LAMBDA, 0.55 * LAMBDA, 0.3 * LAMBDA, 0.0},
      {},
      0.0},
-    {"circular disc list turned",
-     disc(-1.0),
-     false,
+    {"disc list turned",
+     disc(),
+     true,
      false,
      {},
      scattered(10, 0.7 * LAMBDA, 0.1 * LAMBDA, false, 3),
@@ -212,7 +212,7 @@ TEST(Fill, TilesOfALongListMeet) {
 // lattice index of its pair, to the bit.
 TEST(Fill, TheOffsetTableOfAGridHoldsItsMatrix) {
   const array::Element e =
-      array::Element::patch(array::Kind::RECT, {1.9f, 2.5f}, 4.8f, 7, 1.0f, 0.005f);
+      array::Element::patch(array::Kind::RECT, {1.9f, 2.5f}, 4.8f, 7, 0.0f, 0.005f);
   const array::Layout l = array::Layout::grid(5, 4, 0.04, 0.045, 0.02, 0.0);
   core::Scheduler threads(3);
   const std::vector<complex> M = array::fill(e, l, threads);

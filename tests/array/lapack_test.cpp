@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "array/dense.h"
+#include "tests/support/dense.h"
 
 namespace {
 
@@ -28,16 +29,11 @@ std::vector<zd> random_block(int rows, int columns, unsigned seed) {
   return A;
 }
 
-// Y = A X by the sums themselves, A rows x columns by columns.
+// Y = A X by the sums themselves, A rows x columns, all by columns: read
+// by rows, that is X^T A^T.
 std::vector<zd> product(const std::vector<zd>& A, int rows, int columns, const std::vector<zd>& X,
                         int count) {
-  std::vector<zd> Y(static_cast<std::size_t>(rows) * count, zd(0.0, 0.0));
-  for (int k = 0; k < count; ++k) {
-    for (int c = 0; c < columns; ++c) {
-      for (int r = 0; r < rows; ++r) Y[k * rows + r] += A[c * rows + r] * X[k * columns + c];
-    }
-  }
-  return Y;
+  return testsupport::dense_product(X, A, count, columns, rows);
 }
 
 double largest(const std::vector<zd>& v) {

@@ -245,19 +245,26 @@ TEST(Mcarray, CommandLineOfTheSuite) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: mcarray [OPTIONS] FILE"), std::string::npos) << r.out;
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"a.toml", "--threads", "0"}, {"a.toml", "--csv", "x"}}) {
+       {std::vector<std::string>{}, {"a.toml", "--threads", "abc"}, {"a.toml", "--csv", "x"}}) {
     r = testsupport::run_args(exe(), args, dir, "");
     EXPECT_EQ(r.status, 2) << args.size();
     EXPECT_NE(r.err.find("Run 'mcarray --help' for the usage."), std::string::npos) << r.err;
   }
-  // Quiet: the files, and nothing on the console.
+  r = testsupport::run_args(exe(), {"a.toml", "--threads", "abc"}, dir, "");
+  EXPECT_EQ(r.err.rfind("mcarray: --threads: abc is not a number: N is 0", 0), 0u) << r.err;
+  // Quiet: the files, and nothing on the console; --threads 0 (every CPU)
+  // writes the bytes of one thread.
   write_file(dir + "/a.toml", std::string(GOOD_RECT) +
                                   "[layout]\nnx = 2\nny = 1\ndx_m = 0.05\n[output]\n"
                                   "touchstone = \"x.s2p\"\n");
-  r = testsupport::run_args(exe(), {"a.toml", "--quiet"}, dir, "");
+  r = testsupport::run_args(exe(), {"a.toml", "--threads", "1"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string one_thread = read_file(dir + "/x.s2p");
+  r = testsupport::run_args(exe(), {"a.toml", "--quiet", "--threads", "0"}, dir, "");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(file_exists(dir + "/x.s2p"));
+  EXPECT_FALSE(one_thread.empty());
+  EXPECT_EQ(read_file(dir + "/x.s2p"), one_thread);
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ const Line LINES[] = {
 
 TEST(TwoElements, PowerWaveS21IsThePatchProgramsCoupling) {
   const double L = 0.0306, W = 0.04;
-  for (double p : {0.0, 1.0}) {
+  // Linear, both senses of circular polarization, and a partial one: a
+  // polarized pair is the 4-port of its modes through two networks, and so
+  // is a polarized array of two.
+  for (double p : {0.0, 1.0, -1.0, 0.5}) {
     for (const Line& line : LINES) {
       const mc::PatchLine pl{line.angle_deg, p, 11};
       expect_close(array_coupling(mc::RectElement{L, W, 4.8, 11, p}, line),

@@ -101,6 +101,14 @@ TEST(SParameters, RefusesWhatHasNoScatteringMatrix) {
   EXPECT_THROW(s_of({F(1), F(2), F(3)}, true, {50.0}), std::invalid_argument);
   // Z = -Z0: Z + Z0 is singular.
   EXPECT_THROW(s_of({F(-50), F(0), F(0), F(-50)}, true, {50.0, 50.0}), std::runtime_error);
+  // A singular system says what it is and what is missing.
+  std::vector<C> A = {1.0, 2.0, 2.0, 4.0}, B = {1.0, 0.0};
+  try {
+    array::solve_in_place(A, 2, B, 1, 1, "the system", "no answer exists");
+    ADD_FAILURE() << "a singular system was solved";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the system is singular (pivot 2): no answer exists");
+  }
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ from support import f32, fixed, sci
 
 MCVEE_COLUMNS = ["program", "sweep", "angle_deg", "points", "separation", "separation_unit",
                  "separation_m", "coupling_db", "re_z21_r11", "im_z21_r11", "re_zin_ohm",
-                 "im_zin_ohm", "note"]
+                 "im_zin_ohm", "note", "frequency_ghz", "re_z11_ohm", "im_z11_ohm", "re_z22_ohm",
+                 "im_z22_ohm"]
 PATCH_COLUMNS = ["program", "sweep", "angle_deg", "polarization", "points", "separation",
                  "separation_unit", "separation_m", "coupling_db", "re_y21_y11", "im_y21_y11",
-                 "note"]
+                 "note", "frequency_ghz", "g_s"]
 MCVEE_HEADING = "   Radius   Coupling dB   Mutual Impedance" + " " * 9 + "Input Impedance"
 PATCH_HEADING = "   Radius   Coupling dB    Normalized admittance"
 TOUCH = "no result: the elements touch or overlap"

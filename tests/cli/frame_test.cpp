@@ -48,9 +48,9 @@ TEST_F(Frame, SweepThreadsFromTheCommandLine) {
     int threads;
   };
   const Case cases[] = {
-      {{}, core::available_cpus()},
-      {{"--threads", "1"}, 1},
-      {{"--threads=3"}, 3},
+      {{}, core::available_cpus()}, {{"--threads", "1"}, 1},
+      {{"--threads=3"}, 3},         {{"--threads", "0"}, core::available_cpus()},
+      {{"--threads", "2.0"}, 2},
   };
   for (const Case& c : cases) {
     int seen = 0;
@@ -63,8 +63,11 @@ TEST_F(Frame, SweepThreadsFromTheCommandLine) {
 }
 
 TEST_F(Frame, HelpVersionAndErrorsNeverStartTheProgram) {
-  const std::pair<std::vector<std::string>, int> cases[] = {
-      {{"--help"}, 0}, {{"--version"}, 0}, {{"--no-such-option"}, 2}, {{"--threads", "-1"}, 2}};
+  const std::pair<std::vector<std::string>, int> cases[] = {{{"--help"}, 0},
+                                                            {{"--version"}, 0},
+                                                            {{"--no-such-option"}, 2},
+                                                            {{"--threads", "-1"}, 2},
+                                                            {{"--threads", "abc"}, 2}};
   for (const auto& [args, status] : cases) {
     bool started = false;
     testing::internal::CaptureStdout();

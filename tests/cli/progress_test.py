@@ -1,12 +1,16 @@
 """The progress line on a real terminal: mcvee and mcrect run with standard
 error on a pseudo-terminal draw it for the self impedances and for a
 sweep of more than a second, and erase it; standard output is byte for
-byte that of a run whose standard error is a pipe, which gets nothing."""
+byte that of a run whose standard error is a pipe, which gets nothing.
+With --csv - the console shares the terminal with the line and keeps
+every byte."""
 
 import os
 import pty
+import re
 import subprocess
 import time
+import tty
 import unittest
 
 import support
@@ -36,10 +40,19 @@ def shown(data):
     return bytes(line)
 
 
+def without_progress(data):
+    """The bytes of a terminal without the progress line's draws and its
+    erasing, each a carriage return, text of one line and a carriage return
+    (a record's carriage return is followed by its line feed)."""
+    return re.sub(rb"\r[^\r\n]*\r(?!\n)", b"", data)
+
+
 def run_on_terminal(prog, args, d):
-    """Runs with standard error on a pseudo-terminal: status, standard
-    output, the terminal's bytes, seconds taken."""
+    """Runs with standard error on a pseudo-terminal (raw, so that it passes
+    on the bytes as written): status, standard output, the terminal's bytes,
+    seconds taken."""
     screen, term = pty.openpty()
+    tty.setraw(term)
     start = time.monotonic()
     with open(os.path.join(d, "stdout"), "wb") as out:
         p = subprocess.Popen([support.exe(prog)] + args, cwd=d, stdin=subprocess.DEVNULL,
@@ -88,6 +101,18 @@ class ProgressOnATerminal(unittest.TestCase):
 
     def test_mcrect_sweep(self):
         self.check("mcrect", RECT, [b"mcrect: separation ", b" of 1001 ("], 1.5)
+
+    def test_console_on_the_terminal_of_the_line(self):
+        d = support.folder("mcrect-progress-csv")
+        support.write(d + "/run.par", RECT)
+        reference = support.run("mcrect", ["run.par", "--csv", "r.csv"], d)
+        self.assertEqual(0, reference.returncode, reference.stderr)
+        status, out, screen, _ = run_on_terminal("mcrect", ["run.par", "--csv", "-", "--threads",
+                                                            "1"], d)
+        self.assertEqual(0, status, screen)
+        self.assertEqual(support.read(d + "/r.csv"), out)
+        self.assertIn(b"mcrect: separation ", screen)
+        self.assertEqual(reference.stdout, without_progress(screen))
 
 
 if __name__ == "__main__":

@@ -8,10 +8,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/e2e.h"
@@ -149,6 +151,69 @@ TEST(OutputIdentity, TheConsoleFileIsNotTheListing) {
             read_file(dir + "/mcvee.out").find(" Mutual coupling between identical Vee Dipoles"));
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// With --csv - standard output carries the CSV and standard error the
+// console, each compared with the run's other files as any output is: the
+// CSV appended to the parameter file (named on the command line, or typed
+// at the keyboard), to the file the keyboard reads, or to the console's
+// file, and the console sent to the listing's file, are each refused with
+// a report naming both. The report is the last record on standard error,
+// which holds the console too; every file named keeps its bytes.
+TEST(OutputIdentity, TheCsvOnStandardOutputIsNoOtherFileOfTheRun) {
+  const std::string par = rect_session("page.plt");
+  struct Case {
+    const char* what;
+    std::string args;         // the program's arguments and the shell's redirections
+    std::string errors;       // the file standard error goes to
+    std::string report;       // the last record there
+    std::string kept, bytes;  // a file that keeps its bytes ("" none)
+  } cases[] = {
+      {"appended to the parameter file of the command line", "run.par --csv - >> run.par",
+       ".stderr",
+       "error: cannot write the CSV to standard output: it is the file 'run.par' of the run\r\n",
+       "run.par", par},
+      {"appended to the parameter file typed at the keyboard", "--csv - < typed >> run.par",
+       ".stderr",
+       "error: cannot write the CSV output (standard output): it is open as the parameter file "
+       "'run.par'\r\n",
+       "run.par", par},
+      {"appended to the file of the keyboard", "--csv - < keyboard >> keyboard", ".stderr",
+       "error: cannot write the CSV output (standard output): it is open as the keyboard input "
+       "(standard input)\r\n",
+       "keyboard", "0\n" + par},
+      {"the file of the console", "run.par --csv - > all.txt 2>&1", "all.txt",
+       "error: cannot write the CSV output (standard output): it is open as the console "
+       "(standard error)\r\n",
+       "", ""},
+      {"the console into the listing's file", "run.par --csv - > run.csv 2> mcrect.out",
+       "mcrect.out",
+       "error: cannot write file 'mcrect.out' (stream 66): it is open as the console (standard "
+       "error)\r\n",
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = testsupport::make_temp_dir("identity-stdout");
+    write_file(dir + "/run.par", par);
+    write_file(dir + "/typed", "1\nrun.par\n");
+    write_file(dir + "/keyboard", "0\n" + par);
+    const std::string cmd = "cd " + testsupport::shell_quote(dir) + " && " +
+                            testsupport::shell_quote(testsupport::exe_path("mcrect")) + " " +
+                            c.args + (c.errors == ".stderr" ? " 2> .stderr" : "");
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(2, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1);
+    const std::string errors = read_file(dir + "/" + c.errors);
+    EXPECT_TRUE(ends_with(errors, c.report)) << errors;
+    EXPECT_FALSE(has(errors, "program,sweep,")) << "the CSV is mixed with the console";
+    if (!c.kept.empty()) {
+      EXPECT_EQ(c.bytes, read_file(dir + "/" + c.kept));
+    }
+  }
+}
+
 // Two runs in one folder: while the first waits at the keyboard in the
 // middle of its session, its listing (and for mcvee its current file) open,
 // a second run with a complete session stops at once with the report and
@@ -203,6 +268,44 @@ TEST(OutputLock, ASecondRunInTheFolderStopsAndTheFirstKeepsItsFiles) {
     }
     EXPECT_EQ(0, run(c.program, dir, {"second.par"}, "").status) << "the lock outlived the run";
   }
+}
+
+// The CSV on standard output is locked as a file of the run is: while a
+// run with --csv - waits at the keyboard, a second run given that file as
+// its CSV stops at once with the report and status 2, and the first then
+// writes the CSV a run alone writes.
+TEST(OutputLock, TheCsvOnStandardOutputIsLockedToo) {
+  const std::string first_half = "0\n2\n3.06\n4.0\n4.8\n";
+  const std::string second_half = "0\n0\n5\n0.6,3.0,0.1\n2\nn\nn\n0\n0\n5\n0,0,0\n";
+  const std::string alone = testsupport::make_temp_dir("lock-alone");
+  const auto reference = run("mcrect", alone, {"--csv", "-"}, first_half + second_half);
+  ASSERT_EQ(0, reference.status) << reference.err;
+
+  const std::string dir = testsupport::make_temp_dir("lock");
+  const std::string side = testsupport::make_temp_dir("lock-side");
+  testsupport::LiveRun first(testsupport::exe_path("mcrect"), {"--csv", "-"}, dir, side);
+  ASSERT_TRUE(first.started());
+  first.type(first_half);
+  // The prompts are on standard error.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!has(first.errors(), " Enter Phi ")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << first.errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::string csv = side + "/.live-stdout";
+  const std::string other = testsupport::make_temp_dir("lock-other");
+  write_file(other + "/run.par", rect_session("p.plt", "5.2"));
+  const auto second = run("mcrect", other, {"run.par", "--csv", csv}, "");
+  EXPECT_EQ(2, second.status);
+  EXPECT_EQ("error: another run is writing '" + csv + "'\r\n",
+            testsupport::without_warnings(second.err));
+
+  first.type(second_half);
+  const testsupport::Ended ended = first.finish();
+  ASSERT_TRUE(ended.exited) << "signal " << ended.signal;
+  EXPECT_EQ(0, ended.status) << first.errors();
+  EXPECT_EQ(reference.out, read_file(csv));
+  EXPECT_EQ(0u, reference.out.rfind("program,sweep,", 0));
 }
 
 // The files of a run that stopped at a failed write: each is what the run
@@ -261,6 +364,30 @@ TEST(FailedWrites, AFileSizeLimitLeavesWholeRows) {
     expect_whole_prefix(listing, read_file(dir + "/mcrect.out"), "\r\n", "listing");
     if (with_csv) expect_whole_prefix(csv, read_file(dir + "/r.csv"), "\n", "CSV");
   }
+}
+
+// With --csv -, a CSV pipe whose reader has gone is a failed write as any
+// other: reported, naming standard output, with status 2, and not a silent
+// end by SIGPIPE.
+TEST(FailedWrites, ACsvPipeWithoutReaderIsReported) {
+  const std::string dir = testsupport::make_temp_dir("csv-pipe");
+  const std::string side = testsupport::make_temp_dir("csv-pipe-side");
+  write_file(dir + "/run.par", rect_session("p.plt"));
+  testsupport::LiveRun r(testsupport::exe_path("mcrect"), {"run.par", "--csv", "-"}, dir, side, [] {
+    int csv[2];
+    if (pipe(csv) != 0) _exit(121);
+    close(csv[0]);
+    dup2(csv[1], 1);
+    signal(SIGPIPE, SIG_DFL);
+  });
+  ASSERT_TRUE(r.started());
+  const testsupport::Ended ended = r.finish();
+  ASSERT_TRUE(ended.exited) << "signal " << ended.signal;
+  EXPECT_EQ(2, ended.status);
+  // The last record on standard error, which holds the console too.
+  const std::vector<std::string> errors = testsupport::records(r.errors());
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ("error: cannot write the CSV output (standard output): Broken pipe", errors.back());
 }
 
 // A disk that fills up (a tmpfs of 64 kB in a mount namespace of the

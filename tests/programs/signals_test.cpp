@@ -124,42 +124,50 @@ TEST(Signals, DuringASweepEveryFileHasTheSameWholeRows) {
   EXPECT_EQ(rows.size(), csv_rows - 1) << "the CSV has a header line and a line a row";
 }
 
-// A signal while the console waits for a reader that does not read (a
-// pager, a stopped pipe) ends the run too: the program does not wait for
-// the reader, and the listing ends on a whole row.
-TEST(Signals, DuringAConsoleWriteThatWaits) {
+// A signal while standard output waits for a reader that does not read (a
+// pager, a stopped pipe) ends the run too, whether it carries the console
+// or, with --csv -, the CSV: the program does not wait for the reader, the
+// report is the last record on standard error, and the listing ends on a
+// whole row.
+TEST(Signals, DuringAStandardOutputWriteThatWaits) {
   std::string par = "2\n3.06\n4.0\n4.8\n";
   for (int n = 0; n < 8; ++n) par += "0\n0\n3\n0.6,3.0,0.0025\n2\ny\nn\n";
   par += "0\n0\n3\n0,0,0\n";
-  const std::string dir = testsupport::make_temp_dir("signal");
-  const std::string side = testsupport::make_temp_dir("signal-side");
-  write_file(dir + "/run.par", par);
-  int console[2];
-  ASSERT_EQ(0, pipe(console));
-  testsupport::LiveRun r(testsupport::exe_path("mcrect"), {"run.par"}, dir, side, [&] {
-    dup2(console[1], 1);
-    close(console[0]);
-  });
-  close(console[1]);
-  ASSERT_TRUE(r.started());
-  // The listing grows with the console until the pipe is full.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::size_t size = 0;
-  for (;;) {
-    const std::size_t now = read_file(dir + "/mcrect.out").size();
-    if (now > 0 && now == size) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the listing kept growing";
-    size = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run.par"}, {"run.par", "--csv", "-"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "the console" : "the CSV");
+    const std::string dir = testsupport::make_temp_dir("signal");
+    const std::string side = testsupport::make_temp_dir("signal-side");
+    write_file(dir + "/run.par", par);
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    testsupport::LiveRun r(testsupport::exe_path("mcrect"), args, dir, side, [&] {
+      dup2(out[1], 1);
+      close(out[0]);
+    });
+    close(out[1]);
+    ASSERT_TRUE(r.started());
+    // The listing grows with the console and the CSV until the pipe is full.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::size_t size = 0;
+    for (;;) {
+      const std::size_t now = read_file(dir + "/mcrect.out").size();
+      if (now > 0 && now == size) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the listing kept growing";
+      size = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    r.send(SIGINT);
+    const testsupport::Ended ended = r.finish(std::chrono::seconds(30));
+    close(out[0]);
+    ASSERT_TRUE(ended.exited) << "ended by signal " << ended.signal;
+    EXPECT_EQ(130, ended.status);
+    const std::vector<std::string> errors = testsupport::records(r.errors());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(report(SIGNALS[0]), errors.back() + "\r\n");
+    const std::string listing = read_file(dir + "/mcrect.out");
+    EXPECT_EQ("\r\n", listing.substr(listing.size() - 2));
   }
-  r.send(SIGINT);
-  const testsupport::Ended ended = r.finish(std::chrono::seconds(30));
-  close(console[0]);
-  ASSERT_TRUE(ended.exited) << "ended by signal " << ended.signal;
-  EXPECT_EQ(130, ended.status);
-  EXPECT_EQ(report(SIGNALS[0]), testsupport::without_warnings(r.errors()));
-  const std::string listing = read_file(dir + "/mcrect.out");
-  EXPECT_EQ("\r\n", listing.substr(listing.size() - 2));
 }
 
 }  // namespace

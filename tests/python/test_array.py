@@ -247,6 +247,56 @@ def test_array_gives_the_matrix_of_mcarray_bit_for_bit(tmp_path):
     assert np.max(np.abs(s - line.s(z0=50.0))) < 1e-10
 
 
+def test_polarized_arrays_are_the_same_from_mcarray_the_module_and_the_pair(tmp_path):
+    """Circularly polarized squares: mcarray's matrix CSV is the module's
+    matrix bit for bit (its diagonal no longer G), its conjugate-reference
+    S the module's, its Touchstone S the module's as scikit-rf reads it;
+    and two of them couple as the pair program lists, through the file as
+    through the module. The matrix has no blocks of its own."""
+    side = 0.35 * LAMBDA
+    element = ('[element]\ntype = "square"\nlength_m = %r\nfrequency_ghz = 4.8\npoints = 12\n'
+               'polarization = -1\n' % side)
+    (tmp_path / "cp.toml").write_text(
+        element + '[layout]\nnx = 3\nny = 2\ndx_wavelengths = 0.6\ndy_wavelengths = 0.5\n'
+        '[output]\ntouchstone = "cp.s6p"\nmatrix_csv = "cp.csv"\n')
+    done = subprocess.run([MCARRAY, "cp.toml", "--quiet"], cwd=tmp_path, capture_output=True)
+    assert done.returncode == 0, done.stderr.decode()
+    e = mc.SquareElement(length_m=side, frequency_ghz=4.8, points=12, polarization=-1.0)
+    a = mc.Array.grid(e, nx=3, ny=2, dx_m=0.6 * LAMBDA, dy_m=0.5 * LAMBDA)
+    assert a.polarized
+    M, _ = csv_matrix(str(tmp_path / "cp.csv"), 6, 1)
+    assert np.array_equal(M[0].view(np.uint64), a.matrix.view(np.uint64))
+    G = e.self_term()
+    assert np.all(np.abs(np.diag(a.matrix) - G) > 1e-3 * G)
+    with open(tmp_path / "cp.csv", newline="") as f:
+        for row in csv.DictReader(f):
+            m, n = int(row["m"]) - 1, int(row["n"]) - 1
+            sc = complex(float(row["re_s_conjugate"]), float(row["im_s_conjugate"]))
+            assert abs(sc - a.s(z0="conjugate")[m, n]) < 1e-12
+    _, s, _ = read_back(str(tmp_path / "cp.s6p"))
+    assert np.max(np.abs(s[0] - a.s(z0=50.0))) < 1e-10
+    assert "polarization network" in (tmp_path / "cp.s6p").read_text()
+    with pytest.raises(ValueError, match="has no block of it alone"):
+        a.block(0, 2, 0, 2)
+
+    # Two of them 0.7 wavelengths apart on a line at 30 degrees.
+    d = 0.7 * LAMBDA
+    x, y = d * np.cos(np.radians(30.0)), d * np.sin(np.radians(30.0))
+    (tmp_path / "two.csv").write_text("x_m,y_m\n0,0\n%r,%r\n" % (x, y))
+    (tmp_path / "two.toml").write_text(
+        element + '[layout]\npositions_csv = "two.csv"\n[output]\nmatrix_csv = "two_m.csv"\n')
+    done = subprocess.run([MCARRAY, "two.toml", "--quiet"], cwd=tmp_path, capture_output=True)
+    assert done.returncode == 0, done.stderr.decode()
+    with open(tmp_path / "two_m.csv", newline="") as f:
+        row = [r for r in csv.DictReader(f) if (r["m"], r["n"]) == ("1", "2")][0]
+    s21 = complex(float(row["re_s_conjugate"]), float(row["im_s_conjugate"]))
+    pair = mc.square(length_m=side, frequency_ghz=4.8, points=12, separations_m=np.array([d]),
+                     angle_deg=30.0, polarization=-1.0)
+    assert abs(10 * np.log10(abs(s21) ** 2) - pair.coupling_db[0]) < 1e-4
+    two = mc.Array(e, np.array([[0.0, 0.0], [x, y]]))
+    assert abs(10 * np.log10(abs(two.s(z0="conjugate")[1, 0]) ** 2) - pair.coupling_db[0]) < 1e-4
+
+
 def test_mcarray_shows_progress_on_a_terminal(tmp_path):
     """A fill of more than a second draws its line on a terminal, and erases
     it; nothing reaches a pipe."""

@@ -200,9 +200,11 @@ test("a long computation shows its progress and is cancelled, and the curves sta
                                    document.getElementById("progress").value > 0);
   await page.click("#cancel");
   await page.waitForFunction(() => /^Cancelled/.test(document.getElementById("status-text").textContent));
+  // A worker that answers stops after the separations in hand and says how
+  // far it came; one too busy to answer within its grace is ended instead.
   const status = await page.$eval("#status-text", (e) => e.textContent);
-  const m = /after (\d+) of 723 separations/.exec(status);
-  assert.ok(m && Number(m[1]) < 723, status);
+  const m = /^Cancelled after (\d+) of 723 separations\.$/.exec(status);
+  assert.ok(status === "Cancelled." || (m && Number(m[1]) < 723), status);
   assert.ok(await page.$eval("#cancel", (e) => e.hidden));
   assert.deepStrictEqual(await curves(page), before);
   for (const [field, text] of [["step", "0.1"], ["points", "41"]]) {

@@ -116,8 +116,9 @@ function parseCsv(text) {
 }
 
 // Holds the explorer's CSV text to the native one: the same header, rows,
-// sweeps, angles, points, separations and notes; the coupling within
-// COUPLING_DB and each complex value within RELATIVE of its size. Returns
+// sweeps, angles, points, separations, notes and frequency; the coupling
+// within COUPLING_DB, each complex value within RELATIVE of its size and
+// the self terms (G, or Z11 and Z22) within RELATIVE of the largest. Returns
 // the count of rows and of rows identical to the bit, and the largest
 // differences.
 function compareCsv(web, native, label) {
@@ -126,15 +127,27 @@ function compareCsv(web, native, label) {
   assert.strictEqual(a.rows.length, b.rows.length, `${label}: the rows`);
   const columns = b.header.split(",");
   const coupling = columns.indexOf("coupling_db");
+  const note = columns.indexOf("note");
   // Pairs of columns: Z21/R11 or Y21/Y11, and Zin.
   const complexes = [];
-  for (let c = coupling + 1; c + 1 < columns.length - 1; c += 2) complexes.push(c);
+  for (let c = coupling + 1; c + 1 < note; c += 2) complexes.push(c);
+  // After the note, in every row: the frequency, then the self terms.
+  const frequency = columns.indexOf("frequency_ghz");
+  assert.strictEqual(frequency, note + 1, `${label}: the frequency follows the note`);
+  const selfTerms = columns.slice(frequency + 1).map((_, k) => frequency + 1 + k);
   let identical = 0, worstDb = 0, worstRelative = 0;
   a.rows.forEach((r, i) => {
     const s = b.rows[i];
     const where = `${label}, row ${i + 1} (${s.slice(0, coupling).join(",")})`;
     assert.deepStrictEqual(r.slice(0, coupling), s.slice(0, coupling), where);
-    assert.strictEqual(r[r.length - 1], s[s.length - 1], `${where}: the note`);
+    assert.strictEqual(r[note], s[note], `${where}: the note`);
+    assert.strictEqual(r[frequency], s[frequency], `${where}: the frequency`);
+    const scale = Math.max(...selfTerms.map((c) => Math.abs(Number(s[c]))));
+    for (const c of selfTerms) {
+      const d = Math.abs(Number(r[c]) - Number(s[c]));
+      assert.ok(d <= RELATIVE * scale, `${where}: ${columns[c]} ${r[c]} against ${s[c]}`);
+      worstRelative = Math.max(worstRelative, d / scale);
+    }
     if (r.join(",") === s.join(",")) ++identical;
     if (s[coupling] === "") {
       assert.strictEqual(r[coupling], "", where);
