@@ -183,6 +183,9 @@ void generator_stages(benchmark::State& state, int n) {
   state.counters["threads"] = scheduler.threads();
 }
 
+// All CPUs, then 1, 4 and 8 threads.
+void thread_counts(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1)->Arg(4)->Arg(8); }
+
 void BM_Scan32x32Generators(benchmark::State& state) {
   scan_case(state, patches, 32, mc::Drive::GENERATORS, mc::ScanProduct::AUTO);
 }
@@ -190,20 +193,14 @@ BENCHMARK(BM_Scan32x32Generators)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8);
+    ->Apply(thread_counts);
 
 void BM_Stages32x32Generators(benchmark::State& state) { generator_stages(state, 32); }
 BENCHMARK(BM_Stages32x32Generators)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8);
+    ->Apply(thread_counts);
 
 void BM_Scan100x100Imposed(benchmark::State& state, mc::ScanProduct product) {
   scan_case(state, dipoles, 100, mc::Drive::IMPOSED, product);
@@ -229,9 +226,6 @@ BENCHMARK(BM_Stages64x64Generators)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8);
+    ->Apply(thread_counts);
 
 }  // namespace
