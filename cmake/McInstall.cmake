@@ -27,8 +27,11 @@ install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/vali
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
               examples/polar_demo.cpp examples/patch_grid.toml examples/dipole_line.toml
               examples/dipole_line_positions.csv examples/scan_dipole_line.toml
-              examples/scan_patch_grid.toml
+              examples/scan_dipole_grid.toml examples/scan_patch_grid.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The scan pages of docs/array.md.
+install(DIRECTORY docs/array/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/array
+        FILES_MATCHING PATTERN "*.svg")
 
 # mc_install_configured(<file> <destination> [ROFF] [GZIP])
 # Installs <file>, written by configure_file, into <destination> with

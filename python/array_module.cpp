@@ -28,6 +28,7 @@ using mc_python::complex64;
 using mc_python::owned;
 using mc_python::PyArray;
 using mc_python::PyElement;
+using mc_python::reference_of;
 
 std::vector<double> frequency_list(const py::object& f) {
   if (py::isinstance<py::float_>(f) || py::isinstance<py::int_>(f)) return {f.cast<double>()};
@@ -176,19 +177,6 @@ py::object stacked(std::vector<std::vector<T>>&& per_frequency, py::ssize_t N) {
   all.reserve(static_cast<std::size_t>(F * N * N));
   for (auto& v : per_frequency) all.insert(all.end(), v.begin(), v.end());
   return owned(std::move(all), {F, N, N});
-}
-
-mc::Reference reference_of(const py::object& z0) {
-  mc::Reference r;
-  if (py::isinstance<py::str>(z0)) {
-    if (z0.cast<std::string>() != "conjugate") {
-      throw py::value_error("z0 must be a resistance in ohm or 'conjugate'");
-    }
-    r.conjugate = true;
-  } else {
-    r.z0_ohm = z0.cast<double>();
-  }
-  return r;
 }
 
 py::object s_of(PyArray& a, const py::object& z0) {

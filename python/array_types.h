@@ -32,6 +32,21 @@ inline py::array_t<T> owned(std::vector<T>&& v, std::vector<py::ssize_t> shape) 
   return py::array_t<T>(shape, held->data(), free);
 }
 
+// The reference of the ports: a resistance in ohm, or "conjugate" (each
+// port the conjugate of its element's self impedance).
+inline mc::Reference reference_of(const py::object& z0) {
+  mc::Reference r;
+  if (py::isinstance<py::str>(z0)) {
+    if (z0.cast<std::string>() != "conjugate") {
+      throw py::value_error("z0 must be a resistance in ohm or 'conjugate'");
+    }
+    r.conjugate = true;
+  } else {
+    r.z0_ohm = z0.cast<double>();
+  }
+  return r;
+}
+
 // An element as Python holds it: the parameters, and its pair calls made on
 // first use.
 struct PyElement {

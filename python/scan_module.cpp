@@ -24,6 +24,7 @@ using mc_python::complex128;
 using mc_python::complex64;
 using mc_python::owned;
 using mc_python::PyArray;
+using mc_python::reference_of;
 
 using Angles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
@@ -110,16 +111,6 @@ void drive_of(const std::string& drive, const std::string& product, mc::ScanRequ
     throw py::value_error("product must be 'auto', 'matrix', 'direct' or 'fft' (got '" + product +
                           "')");
   }
-}
-
-mc::Reference reference_of(const py::object& z0) {
-  if (py::isinstance<py::str>(z0)) {
-    if (z0.cast<std::string>() != "conjugate") {
-      throw py::value_error("z0 must be a resistance in ohm or 'conjugate'");
-    }
-    return {50.0, true};
-  }
-  return {z0.cast<double>(), false};
 }
 
 PyScan result_of(mc::ScanResult&& s) {

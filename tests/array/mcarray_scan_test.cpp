@@ -67,6 +67,7 @@ TEST(McarrayScan, ExamplesWriteTheirFilesTheSameOnAnyThreads) {
     const char* active;  // the active term's columns
   };
   for (const Example& x : {Example{"scan_dipole_line", 81, 21, "z_ohm"},
+                           Example{"scan_dipole_grid", 81 * 2, 81, "z_ohm"},
                            Example{"scan_patch_grid", 61 * 3, 256, "y_s"}}) {
     std::map<std::string, std::string> first;
     for (const char* threads : {"1", "4"}) {

@@ -1,5 +1,5 @@
 """Array.scan in the Python module: the same numbers, bit for bit, as
-mcarray's scan CSV for its two scan examples, for weights from a file and
+mcarray's scan CSV for its three scan examples, for weights from a file and
 for circularly polarized patches at their feeds; the directions in the
 CSV's order and the arrays shaped (directions, elements); and the
 refusals as ValueError with the library's message."""
@@ -100,7 +100,7 @@ def assert_same(c, r, a):
     assert np.all(c["mismatch_efficiency"] == c["mismatch_efficiency"][:, :1])
 
 
-@pytest.mark.parametrize("name", ["scan_dipole_line", "scan_patch_grid"])
+@pytest.mark.parametrize("name", ["scan_dipole_line", "scan_dipole_grid", "scan_patch_grid"])
 def test_the_examples_scan_as_mcarray_writes_them(tmp_path, name):
     job = run(os.path.join(SOURCE, "examples", name + ".toml"), tmp_path)
     a = grid_of(job)
