@@ -35,9 +35,11 @@ class DenseAlgebra {
                         zcplx* Y) const = 0;
 };
 
-// LAPACK and BLAS on `threads` OpenBLAS threads (0: every CPU the process
-// may use). OpenBLAS keeps one thread count for the process, so each call
-// sets it and runs under one lock.
+// LAPACK and BLAS on `threads` threads (0: every CPU the process may use):
+// OpenBLAS on one thread of its own, the work shared out in pieces of a
+// fixed size, so that the numbers do not depend on the count of threads.
+// OpenBLAS keeps one thread count for the process, so each call sets it
+// and runs under one lock.
 std::unique_ptr<DenseAlgebra> lapack(int threads = 0);
 
 // LU factors with partial pivoting and a plain product, in C++ alone

@@ -47,6 +47,9 @@ struct Buffer {
   std::size_t size;
 };
 
+// Excitations transformed one after the other on one thread.
+constexpr int PIECE = 8;
+
 class FftProduct : public GridProduct {
  public:
   explicit FftProduct(GridKernels g)
@@ -68,9 +71,18 @@ class FftProduct : public GridProduct {
   FftProduct(const FftProduct&) = delete;
   FftProduct& operator=(const FftProduct&) = delete;
 
+  // Excitations a piece of the work at a time, with one pair of buffers
+  // between them: buffers made for each one pile up in the allocator's
+  // arenas of the threads (50 MB more at the peak of a 100 x 100 scan).
   void apply(const zcplx* x, zcplx* y, int count, core::Scheduler& threads) const override {
     const std::size_t N = static_cast<std::size_t>(g_.nx) * g_.ny;
-    threads.run(count, [&](int c) { one(x + c * N, y + c * N); });
+    const std::size_t PQ = static_cast<std::size_t>(P_) * Q_;
+    threads.run((count + PIECE - 1) / PIECE, [&](int p) {
+      Buffer in(PQ), out(PQ);
+      for (int c = p * PIECE; c < std::min(count, (p + 1) * PIECE); ++c) {
+        one(x + c * N, y + c * N, in, out);
+      }
+    });
   }
 
  private:
@@ -94,9 +106,8 @@ class FftProduct : public GridProduct {
     return s;
   }
 
-  void one(const zcplx* x, zcplx* y) const {
-    const std::size_t PQ = static_cast<std::size_t>(P_) * Q_;
-    Buffer in(PQ), out(PQ);
+  void one(const zcplx* x, zcplx* y, const Buffer& in, const Buffer& out) const {
+    const std::size_t PQ = in.size;
     zcplx* a = in.data();
     std::fill(a, a + PQ, zcplx(0.0, 0.0));
     for (int j = 0; j < g_.ny; ++j) {

@@ -79,16 +79,16 @@ class DirectProduct : public GridProduct {
       // kr[im - in + nx - 1] is the term at di = im - in.
       const double* kr = re_[q].data() + static_cast<std::size_t>(jm - jn + ny_ - 1) * W;
       const double* ki = im_[q].data() + static_cast<std::size_t>(jm - jn + ny_ - 1) * W;
-      for (int im = 0; im < nx_; ++im) {
-        const double* r = kr + im + nx_ - 1;
-        const double* s = ki + im + nx_ - 1;
-        double sr = 0.0, si = 0.0;
-        for (int in = 0; in < nx_; ++in) {
-          sr += r[-in] * xr[in] - s[-in] * xi[in];
-          si += r[-in] * xi[in] + s[-in] * xr[in];
+      // Source by source, each added to every target of the row: the
+      // inner loop has no chain of sums from one step to the next.
+      for (int in = 0; in < nx_; ++in) {
+        const double* r = kr + nx_ - 1 - in;
+        const double* s = ki + nx_ - 1 - in;
+        const double a = xr[in], b = xi[in];
+        for (int im = 0; im < nx_; ++im) {
+          ar[im] += r[im] * a - s[im] * b;
+          ai[im] += r[im] * b + s[im] * a;
         }
-        ar[im] += sr;
-        ai[im] += si;
       }
     }
     for (int i = 0; i < nx_; ++i) out[i] = {ar[i], ai[i]};

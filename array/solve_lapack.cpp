@@ -1,5 +1,6 @@
 // The solves of the S-parameters and of the polarized reduction through
 // LAPACK (OpenBLAS), and the scan's dense algebra: the native build's.
+#include "array/blas_lock.h"
 #include "array/dense.h"
 #include "array/sparams.h"
 
@@ -24,10 +25,6 @@ namespace array {
 
 namespace {
 
-// The thread setting of OpenBLAS is the process's, so one solve at a time
-// sets it and runs under it.
-std::mutex lapack_mutex;
-
 void set_threads(int threads) {
   openblas_set_num_threads(threads > 0 ? threads : core::available_cpus());
 }
@@ -43,7 +40,7 @@ void check(lapack_int info, const char* subject, const char* consequence) {
 }
 
 void invert(zcplx* A, int N, int threads) {
-  std::lock_guard<std::mutex> lock(lapack_mutex);
+  std::lock_guard<std::mutex> lock(blas_mutex());
   set_threads(threads);
   std::vector<lapack_int> pivots(static_cast<std::size_t>(N));
   // Read by columns, the rows are the transpose, whose inverse read by
@@ -55,6 +52,11 @@ void invert(zcplx* A, int N, int threads) {
 
 }  // namespace
 
+std::mutex& blas_mutex() {
+  static std::mutex m;
+  return m;
+}
+
 void invert_in_place(std::vector<zcplx>& A, int N, int threads) { invert(A.data(), N, threads); }
 
 std::unique_ptr<DenseAlgebra> dense_algebra(int threads) { return lapack(threads); }
@@ -65,7 +67,7 @@ void solve_in_place(std::vector<zcplx>& A, int N, std::vector<zcplx>& B, int nrh
   if (A.size() != n * n || B.size() != n * static_cast<std::size_t>(nrhs)) {
     throw std::invalid_argument("a system and its right-hand sides do not match in size");
   }
-  std::lock_guard<std::mutex> lock(lapack_mutex);
+  std::lock_guard<std::mutex> lock(blas_mutex());
   set_threads(threads);
   std::vector<lapack_int> pivots(n);
   check(LAPACKE_zgesv(LAPACK_COL_MAJOR, N, nrhs, A.data(), N, pivots.data(), B.data(), N), subject,
