@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "api/array_state.h"
 #include "api/engine.h"
 #include "api/values.h"
 #include "array/element.h"
@@ -63,15 +64,6 @@ const char* suite_version() { return MC_VERSION; }
 
 // ---------------------------------------------------------------------------
 // The pair call.
-
-struct Pair::State {
-  array::Element e;
-  double f_ghz = 0.0;
-  // Dipoles over ground: what the heights are checked against.
-  float L = 0.0f;
-  field::RVec uA{}, uB{};
-  explicit State(array::Element el) : e(std::move(el)) {}
-};
 
 namespace {
 
@@ -198,15 +190,6 @@ complex Pair::mutual(double dx_m, double dy_m, double height_m_m, double height_
 
 // ---------------------------------------------------------------------------
 // Arrays.
-
-struct Array::State {
-  Element element;
-  std::vector<double> frequencies;
-  std::vector<std::shared_ptr<const Pair::State>> pairs;  // one per frequency
-  std::vector<Position> positions;
-  array::Layout layout;
-  std::string layout_text;
-};
 
 namespace {
 

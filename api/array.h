@@ -197,6 +197,7 @@ class Array {
  private:
   struct State;
   std::shared_ptr<const State> state_;
+  friend struct ArrayState;  // the scan's sources read the state (api/array_state.h)
 };
 
 // Two elements of a layout that touch or overlap, numbered from 0; the

@@ -1,5 +1,6 @@
 // Scattering parameters of an array's matrix, in double precision through
-// LAPACK (OpenBLAS, Debian's liblapacke and libopenblas).
+// LAPACK (OpenBLAS, Debian's liblapacke and libopenblas), or in a build
+// without it (WebAssembly) through the LU factors of array/lu.h.
 //
 // Port m is element m, referred to the impedance R_m (ohm).
 // - From Z, with D = diag(sqrt(Re R_m)):

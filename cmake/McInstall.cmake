@@ -21,13 +21,18 @@ install(TARGETS mcvee mcrect mcsqr mccirc mcarray polar_demo RUNTIME DESTINATION
 # beside the installed README.
 install(FILES README.md docs/user-guide.md cmake/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/physics.md docs/validation.md docs/array.md docs/explorer.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/physics.md docs/validation.md docs/array.md docs/explorer.png
+              docs/explorer-array.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY docs/validation/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/validation
         FILES_MATCHING PATTERN "*.svg" PATTERN "*.png")
 install(FILES examples/mcvee.par examples/mcrect.par examples/mcsqr.par examples/mccirc.par
               examples/polar_demo.cpp examples/patch_grid.toml examples/dipole_line.toml
-              examples/dipole_line_positions.csv
+              examples/dipole_line_positions.csv examples/scan_dipole_line.toml
+              examples/scan_dipole_grid.toml examples/scan_patch_grid.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The scan pages of docs/array.md.
+install(DIRECTORY docs/array/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/array
+        FILES_MATCHING PATTERN "*.svg")
 
 # mc_install_configured(<file> <destination> [ROFF] [GZIP])
 # Installs <file>, written by configure_file, into <destination> with
@@ -99,7 +104,8 @@ set(MC_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MutualCoupling)
 target_include_directories(mc_api_shared INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS mc_api_shared EXPORT MutualCouplingTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES api/coupling.h api/array.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
+install(FILES api/coupling.h api/array.h api/scan.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mutual_coupling)
 install(EXPORT MutualCouplingTargets NAMESPACE MutualCoupling:: DESTINATION ${MC_CMAKE_PACKAGE_DIR})
 configure_package_config_file(cmake/MutualCouplingConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/MutualCouplingConfig.cmake INSTALL_DESTINATION ${MC_CMAKE_PACKAGE_DIR})

@@ -18,6 +18,10 @@
 namespace core {
 
 int available_cpus() {
+#if defined(__EMSCRIPTEN__)
+  // The explorer's WebAssembly has no threads: the calling thread alone.
+  return 1;
+#else
 #if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -26,8 +30,8 @@ int available_cpus() {
     if (n > 0) return n;
   }
 #endif
-  // Elsewhere (WebAssembly) there is no affinity mask to read.
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
 }
 
 namespace {

@@ -17,48 +17,18 @@
 #include <vector>
 
 #include "api/array.h"
+#include "array_types.h"
 
 namespace py = pybind11;
 
 namespace {
 
-using complex64 = std::complex<float>;
-using complex128 = std::complex<double>;
-
-// A numpy array that owns the vector's storage, without a copy.
-template <class T>
-py::array_t<T> owned(std::vector<T>&& v, std::vector<py::ssize_t> shape) {
-  auto* held = new std::vector<T>(std::move(v));
-  py::capsule free(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(shape, held->data(), free);
-}
-
-// An element as Python holds it: the parameters, and its pair calls made on
-// first use.
-struct PyElement {
-  mc::Element e;
-  mutable std::mutex mutex;
-  mutable std::vector<std::shared_ptr<const mc::Pair>> pairs;
-
-  explicit PyElement(mc::Element el) : e(std::move(el)) { pair(0); }
-
-  std::size_t frequencies() const {
-    if (const auto* v = std::get_if<mc::VeeElement>(&e)) return v->frequencies_ghz.size();
-    return 1;
-  }
-  const mc::Pair& pair(std::size_t k) const {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (pairs.empty()) {
-      for (std::size_t i = 0; i < frequencies(); ++i)
-        pairs.push_back(std::make_shared<mc::Pair>(e, i));
-    }
-    if (k >= pairs.size()) {
-      throw py::index_error("frequency " + std::to_string(k) + " of " +
-                            std::to_string(pairs.size()));
-    }
-    return *pairs[k];
-  }
-};
+using mc_python::complex128;
+using mc_python::complex64;
+using mc_python::owned;
+using mc_python::PyArray;
+using mc_python::PyElement;
+using mc_python::reference_of;
 
 std::vector<double> frequency_list(const py::object& f) {
   if (py::isinstance<py::float_>(f) || py::isinstance<py::int_>(f)) return {f.cast<double>()};
@@ -130,21 +100,6 @@ std::shared_ptr<PyElement> element_from(const std::string& kind, const py::dict&
   return make_element(
       mc::DiscElement{get("radius_m"), get("frequency_ghz"), points, get("polarization")});
 }
-
-// An array as Python holds it: its layout, and each frequency's matrix once
-// computed, shared with numpy read-only.
-struct PyArray {
-  std::shared_ptr<PyElement> element;
-  std::optional<mc::Grid> grid;
-  std::vector<mc::Position> positions;
-  std::vector<double> orientations;
-  int threads = 0;
-  std::shared_ptr<mc::Array> array;
-  // The matrices of every frequency, one after the other, made on first
-  // use: (N, N), or (F, N, N) for F frequencies; read-only.
-  py::object matrix = py::none();
-  std::size_t frequencies() const { return array->frequencies_ghz().size(); }
-};
 
 void check_threads(int threads) {
   if (threads < 0 || threads > 1024) {
@@ -222,19 +177,6 @@ py::object stacked(std::vector<std::vector<T>>&& per_frequency, py::ssize_t N) {
   all.reserve(static_cast<std::size_t>(F * N * N));
   for (auto& v : per_frequency) all.insert(all.end(), v.begin(), v.end());
   return owned(std::move(all), {F, N, N});
-}
-
-mc::Reference reference_of(const py::object& z0) {
-  mc::Reference r;
-  if (py::isinstance<py::str>(z0)) {
-    if (z0.cast<std::string>() != "conjugate") {
-      throw py::value_error("z0 must be a resistance in ohm or 'conjugate'");
-    }
-    r.conjugate = true;
-  } else {
-    r.z0_ohm = z0.cast<double>();
-  }
-  return r;
 }
 
 py::object s_of(PyArray& a, const py::object& z0) {
@@ -546,6 +488,7 @@ It is computed on first use, without the GIL, on `threads` threads.)");
   add_array_layout(array);
   add_array_results(array);
   add_array_pickle(array);
+  mc_python::add_array_scan(m, array);
   add_write_touchstone(m);
 
   // The fill on a Dask cluster, in Python.

@@ -17,6 +17,24 @@
 //   {type: "stopped", id}                  cancelled, or replaced by a newer job
 //   {type: "csv", id, text}                the answer to {type: "csv", id}
 //   {type: "failed", id, message}          the engine stopped with an error
+// and for the arrays (the job {type: "array", element, answers, exact, line,
+// grid, scan}):
+//   {type: "array-matrix", id, elements, pieces}
+//                                          the matrix is being formed
+//   {type: "array-progress", id, done, total}
+//                                          pieces of it done
+//   {type: "array-layout", id, x, y, picks, array}
+//                                          the positions (m), the centre,
+//                                          edge and corner element, and the
+//                                          element and grid in the keys of
+//                                          mcarray's file
+//   {type: "scan", id, theta, abs, efficiency, elements}
+//                                          abs Gamma of every element in
+//                                          every direction (entry d N + m)
+//   {type: "touchstone", id, text}         the answer to {type: "touchstone",
+//                                          id, array, z0}: S of that array
+// The matrix is one piece of work, however long: it is not stopped midway
+// (the page ends a worker that does not answer a cancel).
 // A newer job replaces the one in progress, which stops after the
 // separations it is computing; {type: "cancel", id} stops it the same way.
 // The kinds of job are the entries of JOBS; each is an async function of
@@ -150,20 +168,121 @@ async function csvJob(job) {
   post({type: "csv", id: job.id, text});
 }
 
-// The array tab adds its job here.
-const JOBS = {pair: pairJob, csv: csvJob};
+// The array formed last and its matrix, kept while only the scan changes.
+let keptArray = null; // {key, array, layout}
+
+// The problems of an array job's answers: the element's as the pair page
+// has them (the patches' points too), the grid's and the scan's.
+function arrayProblems(M, job) {
+  const problems = Object.assign({}, M.problems(job.element, job.answers));
+  if (job.element !== "vee") {
+    // The points alone of a radial line's questions.
+    const own = M.lineProblems(job.element, Object.assign(
+        {angle: 0, start: 1, stop: 1, step: 1, mode: 2}, job.line));
+    if (own.points) problems.points = own.points;
+  }
+  return Object.assign(problems, M.gridProblems(job.grid), M.scanProblems(job.scan));
+}
+
+// The array of the job, formed with its matrix, or null after its
+// problems or a stop were posted.
+async function formArray(M, job, stale) {
+  const key = JSON.stringify([job.element, job.exact, job.line, job.grid]);
+  if (keptArray && keptArray.key === key) return keptArray;
+  if (keptArray) keptArray.array.delete();
+  keptArray = null;
+  post({type: "setting-up", id: job.id});
+  await nextTurn();
+  if (stale()) {
+    post({type: "stopped", id: job.id});
+    return null;
+  }
+  const array = new M.Array(job.element, job.exact, job.line, job.grid);
+  let problems = array.problems();
+  if (!hasProblems(problems)) {
+    const total = array.pieces();
+    post({type: "array-matrix", id: job.id, pieces: total});
+    let done = 0, last = performance.now();
+    const formed = array.computeMatrix(() => {
+      ++done;
+      const now = performance.now();
+      if (now - last < 50) return;
+      last = now;
+      post({type: "array-progress", id: job.id, done, total});
+    });
+    if (!formed) problems = array.problems();
+  }
+  if (hasProblems(problems)) {
+    array.delete();
+    post({type: "problems", id: job.id, problems});
+    return null;
+  }
+  keptArray = {key, array, layout: Object.assign(array.layout(), {array: array.describe()})};
+  return keptArray;
+}
+
+// An array: the element's answers as entered (`exact`, and `answers` as
+// the dialogues read them, for their checks), the patches' line {points,
+// polarization}, the grid and the scan. The layout, then abs Gamma of
+// every element over theta at the scan's phi.
+async function arrayJob(job, stale) {
+  const M = await engineReady;
+  const problems = arrayProblems(M, job);
+  if (hasProblems(problems)) {
+    post({type: "problems", id: job.id, problems});
+    return;
+  }
+  const kept = await formArray(M, job, stale);
+  if (!kept) return;
+  post(Object.assign({type: "array-layout", id: job.id}, kept.layout));
+  await nextTurn();
+  if (stale()) {
+    post({type: "stopped", id: job.id});
+    return;
+  }
+  const scan = kept.array.scan(job.scan);
+  if (hasProblems(scan.problems)) {
+    post({type: "problems", id: job.id, problems: scan.problems});
+    return;
+  }
+  post({type: "scan", id: job.id, theta: scan.theta, abs: scan.abs, efficiency: scan.efficiency,
+        elements: scan.elements});
+  post({type: "done", id: job.id});
+}
+
+// The Touchstone file of the array of job.array (the fields of an array
+// job), referred to job.z0 ohm: the array kept, or formed again when the
+// worker has another (or none, after a restart).
+async function touchstoneJob(job) {
+  const M = await engineReady;
+  const request = Object.assign({}, job.array, {id: job.id});
+  const kept = await formArray(M, request, () => false);
+  post({type: "touchstone", id: job.id, text: kept ? kept.array.touchstone(job.z0) : ""});
+}
+
+const JOBS = {pair: pairJob, csv: csvJob, array: arrayJob, touchstone: touchstoneJob};
+
+// Downloads wait for the job in progress and replace none.
+const downloads = [];
+
+async function attempt(job, stale) {
+  try {
+    await JOBS[job.type](job, stale);
+  } catch (e) {
+    post({type: "failed", id: job.id, message: String(e && e.message ? e.message : e)});
+  }
+}
 
 async function run() {
   running = true;
-  while (pending) {
+  while (pending || downloads.length > 0) {
+    if (downloads.length > 0) {
+      await attempt(downloads.shift(), () => false);
+      continue;
+    }
     const job = pending;
     pending = null;
-    const stale = () => pending !== null || cancelled === job.id;
-    try {
-      await JOBS[job.type](job, stale);
-    } catch (e) {
-      post({type: "failed", id: job.id, message: String(e && e.message ? e.message : e)});
-    }
+    await attempt(job, () => pending !== null || cancelled === job.id);
   }
   running = false;
 }
@@ -178,11 +297,12 @@ scope.onmessage = (event) => {
     post({type: "failed", id: message.id, message: "no such job: " + message.type});
     return;
   }
-  // A CSV request waits for nothing: it replaces no sweep.
+  // The CSV file is of the rows at hand: it is answered at once.
   if (message.type === "csv" && running) {
     csvJob(message);
     return;
   }
-  pending = message;
+  if (message.type === "touchstone") downloads.push(message);
+  else pending = message;
   if (!running) run();
 };

@@ -19,6 +19,8 @@
 #include "core/checks.h"
 #include "core/text.h"
 #include "io/io.h"
+#include "mcarray/scan_job.h"
+#include "mcarray/table.h"
 
 namespace mcarray {
 
@@ -30,160 +32,6 @@ constexpr int TOUCHSTONE_STREAM = 68;
 // The wavelength of a spacing in wavelengths: 0.2997925 / f metres, f in
 // GHz, in double precision (the decimal value, not the models' float).
 constexpr double WAVELENGTH_GHZ_M = 0.2997925;
-
-std::string number(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string quoted(const toml::node& n) {
-  std::ostringstream os;
-  n.visit([&](const auto& v) { os << v; });
-  std::string s = os.str();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return s;
-}
-
-std::string absolute(const std::string& name) {
-  std::error_code ec;
-  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(name), ec);
-  return ec ? name : p.string();
-}
-
-// A problem found, kept with its file and line so that the report can
-// list each file's problems in the order of its lines.
-struct Found {
-  std::string file;
-  int line = 0;
-  std::string text;
-};
-
-struct Ctx {
-  std::string file;
-  std::vector<Found>& found;
-  void add(int line, const std::string& key, const std::string& what, const std::string& allowed) {
-    found.push_back({file, line, problem(file, line, key, what, allowed)});
-  }
-  std::size_t count() const { return found.size(); }
-};
-
-// One table of the file: its values by key, each key remembered as asked
-// for, so that the keys nobody asked for can be reported.
-class Table {
- public:
-  Table(Ctx& c, const toml::table* t, std::string name, int line)
-      : c_(c), t_(t), name_(std::move(name)), line_(line) {}
-
-  int line() const { return line_; }
-  std::string key(const std::string& k) const { return name_ + "." + k; }
-  bool has(const char* k) const { return t_ && t_->get(k); }
-  int line_of(const char* k) const {
-    const toml::node* n = t_ ? t_->get(k) : nullptr;
-    return n ? static_cast<int>(n->source().begin.line) : line_;
-  }
-  const toml::node* get(const char* k) {
-    asked_.insert(k);
-    return t_ ? t_->get(k) : nullptr;
-  }
-  void bad(const char* k, const std::string& what, const std::string& allowed) {
-    c_.add(line_of(k), key(k), what, allowed);
-  }
-  void missing(const char* k, const std::string& allowed) {
-    c_.add(line_, key(k), "missing", allowed);
-  }
-
-  std::optional<double> number(const char* k, const std::string& allowed, bool required) {
-    const toml::node* n = get(k);
-    if (!n) {
-      if (required) missing(k, allowed);
-      return std::nullopt;
-    }
-    if (!n->is_number()) {
-      bad(k, quoted(*n) + " is not a number", allowed);
-      return std::nullopt;
-    }
-    const double v = *n->value<double>();
-    if (!std::isfinite(v)) {
-      bad(k, quoted(*n) + " is not a finite number", allowed);
-      return std::nullopt;
-    }
-    return v;
-  }
-  std::optional<long long> integer(const char* k, const std::string& allowed, bool required) {
-    const toml::node* n = get(k);
-    if (!n) {
-      if (required) missing(k, allowed);
-      return std::nullopt;
-    }
-    if (!n->is_integer()) {
-      bad(k, quoted(*n) + " is not an integer", allowed);
-      return std::nullopt;
-    }
-    return *n->value<long long>();
-  }
-  std::optional<std::string> text(const char* k, const std::string& allowed, bool required) {
-    const toml::node* n = get(k);
-    if (!n) {
-      if (required) missing(k, allowed);
-      return std::nullopt;
-    }
-    if (!n->is_string() || n->value<std::string>()->empty()) {
-      bad(k, quoted(*n) + " is not a text" + (n->is_string() ? " of one character or more" : ""),
-          allowed);
-      return std::nullopt;
-    }
-    return *n->value<std::string>();
-  }
-  std::optional<bool> boolean(const char* k, const std::string& allowed) {
-    const toml::node* n = get(k);
-    if (!n) return std::nullopt;
-    if (!n->is_boolean()) {
-      bad(k, quoted(*n) + " is not true or false", allowed);
-      return std::nullopt;
-    }
-    return *n->value<bool>();
-  }
-  // One of two keys that say the same in two units; neither is nullopt.
-  std::optional<double> either(const char* a, const char* b, const std::string& allowed,
-                               bool required, bool& second) {
-    second = has(b) && !has(a);
-    if (has(a) && has(b)) {
-      get(a);
-      get(b);
-      bad(b, "given with " + key(a), "one of " + key(a) + " and " + key(b) + ": " + allowed);
-      return std::nullopt;
-    }
-    if (!has(a) && !has(b)) {
-      get(a);
-      if (required) missing(a, allowed + " (or " + key(b) + ")");
-      return std::nullopt;
-    }
-    return number(second ? b : a, allowed, true);
-  }
-
-  // Every key of the table that was not asked for.
-  void unknown(const std::string& allowed) {
-    if (!t_) return;
-    for (const auto& [k, v] : *t_) {
-      if (!asked_.count(std::string(k.str()))) {
-        c_.add(static_cast<int>(k.source().begin.line), key(std::string(k.str())), "unknown key",
-               allowed);
-      }
-    }
-  }
-
- private:
-  Ctx& c_;
-  const toml::table* t_;
-  std::string name_;
-  int line_;
-  std::set<std::string> asked_;
-};
-
-std::string points_allowed(int least, int most, const char* what) {
-  return "an integer from " + std::to_string(least) + " to " + std::to_string(most) + ": " + what;
-}
 
 // ---------------------------------------------------------------------------
 // [element]
@@ -374,26 +222,6 @@ std::optional<double> distance(Table& t, const std::string& base, const std::str
     v = *v * wavelength;
   }
   return v;
-}
-
-// Without blanks and tabs at either end.
-std::string trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', at);
-    std::string cell = trim(line.substr(at, comma == std::string::npos ? comma : comma - at));
-    cells.push_back(cell);
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  return cells;
 }
 
 const char* const POSITION_COLUMNS = "x_m, y_m, then z_m and orientation_deg if wanted";
@@ -642,12 +470,18 @@ void check_output_files(Table& t, const Job& job) {
   std::vector<std::pair<std::string, std::string>> files;  // key, name
   if (!job.touchstone.empty()) files.push_back({"touchstone", job.touchstone});
   if (!job.matrix_csv.empty()) files.push_back({"matrix_csv", job.matrix_csv});
-  if (!job.layout_plot.empty()) {
-    files.push_back({"layout_plot", job.layout_plot});
-    files.push_back({"layout_plot", job.layout_plot + ".svg"});
+  for (const auto& [key, plot] :
+       {std::pair<const char*, const std::string&>{"layout_plot", job.layout_plot},
+        {"scan_plot", job.scan_plot},
+        {"aperture_plot", job.aperture_plot}}) {
+    if (plot.empty()) continue;
+    files.push_back({key, plot});
+    files.push_back({key, plot + ".svg"});
   }
+  if (!job.scan_csv.empty()) files.push_back({"scan_csv", job.scan_csv});
   std::vector<std::pair<std::string, std::string>> inputs = {{job.file, "the run's TOML file"}};
   if (!job.positions_file.empty()) inputs.push_back({job.positions_file, "the positions file"});
+  if (!job.scan.weights_file.empty()) inputs.push_back({job.scan.weights_file, "the weights file"});
   for (std::size_t i = 0; i < files.size(); ++i) {
     const char* k = files[i].first.c_str();
     const std::string& name = files[i].second;
@@ -683,10 +517,15 @@ void read_output(Ctx& c, Table& t, Job& job, bool vee, bool layout_known) {
                  "a file name: the HP-GL page, and its SVG page beside it (NAME.svg)", false)) {
     job.layout_plot = *plot;
   }
-  t.unknown("in [output]: touchstone, parameter, matrix_csv, layout_plot");
-  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty()) {
+  read_scan_outputs(c, t, job);
+  t.unknown(
+      "in [output]: touchstone, parameter, matrix_csv, layout_plot, scan_csv, scan_plot, "
+      "aperture_plot");
+  if (job.touchstone.empty() && job.matrix_csv.empty() && job.layout_plot.empty() &&
+      job.scan_csv.empty() && job.scan_plot.empty() && job.aperture_plot.empty()) {
     c.add(t.line(), "output", "nothing to write",
-          "at least one of touchstone, matrix_csv and layout_plot");
+          "at least one of touchstone, matrix_csv, layout_plot, scan_csv, scan_plot and "
+          "aperture_plot");
   }
   check_output_files(t, job);
 }
@@ -749,9 +588,10 @@ const toml::table* table_of(Ctx& c, const toml::table& root, const char* name, b
 void check_tables(Ctx& c, const toml::table& root) {
   for (const auto& [k, v] : root) {
     const std::string name(k.str());
-    if (name != "element" && name != "layout" && name != "reference" && name != "output") {
+    if (name != "element" && name != "layout" && name != "reference" && name != "output" &&
+        name != "scan") {
       c.add(static_cast<int>(k.source().begin.line), name, "unknown table",
-            "[element], [layout], [reference], [output]");
+            "[element], [layout], [reference], [output], [scan]");
     }
   }
 }
@@ -799,6 +639,9 @@ void read_file(const std::string& path, Job& job, std::vector<Found>& found) {
   }
 
   read_reference(c, root, job);
+  if (typed) {
+    read_scan(c, root, job, std::filesystem::path(path).parent_path().string(), layout_known);
+  }
 
   const toml::table* o = table_of(c, root, "output", true);
   Table output(c, o, "output", table_line(o));

@@ -7,8 +7,28 @@
 #include <vector>
 
 #include "api/array.h"
+#include "api/scan.h"
 
 namespace mcarray {
+
+// The [scan] table: the directions (every theta at every phi), the taper
+// or the weights, the drive and the reference, and what its pages show.
+struct ScanJob {
+  bool on = false;
+  int line = 1;
+  std::vector<double> theta_deg, phi_deg;
+  mc::Taper taper;
+  std::string weights_file;     // as found from the TOML file's folder
+  std::vector<double> weights;  // from it, one for each element
+  mc::Drive drive = mc::Drive::GENERATORS;
+  mc::Reference reference{50.0, true};
+  std::size_t frequency = 0;  // the number of the element's frequency scanned
+  // What the scan page plots against theta: "abs_gamma", "gamma_db" or
+  // "vswr".
+  std::string quantity = "abs_gamma";
+  bool aperture_given = false;
+  mc::Direction aperture;  // the direction of the aperture picture
+};
 
 struct Job {
   std::string file;  // the TOML file, as named
@@ -29,6 +49,11 @@ struct Job {
   char parameter = 'S';
   std::string matrix_csv;
   std::string layout_plot;  // HP-GL page; its SVG page beside it
+
+  ScanJob scan;
+  std::string scan_csv;       // one row per element and direction
+  std::string scan_plot;      // the scan page: HP-GL, and its SVG page beside it
+  std::string aperture_plot;  // the aperture picture: HP-GL and SVG
 
   int size() const { return grid ? g.nx * g.ny : static_cast<int>(positions.size()); }
 };

@@ -8,6 +8,8 @@
 #include "cli/csv.h"
 #include "cli/progress.h"
 #include "io/io.h"
+#include "mcarray/page.h"
+#include "mcarray/scan_run.h"
 #include "plot/svg.h"
 
 namespace mcarray {
@@ -15,17 +17,6 @@ namespace mcarray {
 namespace {
 
 constexpr int TOUCHSTONE_FILE = 68;
-
-// A double as a CSV cell: the shortest text that reads back as the value.
-std::string cell(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 const char* const LAYOUT_ALLOWED =
     "a layout that the pair models hold: elements apart, parallel dipoles (in free space at one "
@@ -157,7 +148,7 @@ void write_matrix_csv(const Job& job, const mc::Array& a, const Contents& c) {
 }
 
 // The files of the job, each with its line on the console.
-int write_files(const Job& job, const mc::Array& a, const Contents& c) {
+int write_files(const Job& job, const mc::Array& a, const Contents& c, const ScanOutput& scan) {
   return io::run_program([&] {
     const std::string what = plural(a.size(), "element", "elements") + " (" +
                              mc::element_kind(a.element()) + "), " + a.layout_text() + ", " +
@@ -176,6 +167,7 @@ int write_files(const Job& job, const mc::Array& a, const Contents& c) {
       io::write(io::CONSOLE,
                 " Layout plot: " + job.layout_plot + " and " + plot::svg_name(job.layout_plot));
     }
+    if (job.scan.on) write_scan_files(job, a, scan);
   });
 }
 
@@ -191,9 +183,19 @@ int run(const Job& job, int threads, std::vector<std::string>& problems) {
   c.M.resize(F);
   c.S.resize(F);
   c.Sc.resize(F);
-  if (!compute_matrices(job, a, threads, c, problems)) return 2;
-  if (!compute_scattering(job, a, threads, c, problems)) return 2;
-  return write_files(job, a, c);
+  // The matrix where a file holds it; the scan forms what it needs.
+  if (!job.touchstone.empty() || !job.matrix_csv.empty()) {
+    if (!compute_matrices(job, a, threads, c, problems)) return 2;
+    if (!compute_scattering(job, a, threads, c, problems)) return 2;
+  }
+  ScanOutput scan;
+  if (job.scan.on) {
+    static const std::vector<mc::complex> none;
+    const std::vector<mc::complex>& M =
+        c.M[job.scan.frequency].empty() ? none : c.M[job.scan.frequency];
+    if (!compute_scan(job, a, M, threads, scan, problems)) return 2;
+  }
+  return write_files(job, a, c, scan);
 }
 
 }  // namespace mcarray

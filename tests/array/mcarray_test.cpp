@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mcarray_run.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -21,19 +22,9 @@ using testsupport::read_file;
 using testsupport::RunResult;
 using testsupport::write_file;
 
-std::string exe() { return testsupport::exe_path("mcarray"); }
-std::string example(const std::string& name) {
-  return std::string(MC_SOURCE_DIR) + "/examples/" + name;
-}
-
-std::set<std::string> files_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string n = e.path().filename().string();
-    if (n[0] != '.') names.insert(n);
-  }
-  return names;
-}
+using mcarray_test::example;
+using mcarray_test::exe;
+using mcarray_test::files_in;
 
 std::vector<std::string> lines(const std::string& text, const char* end = "\n") {
   std::vector<std::string> out;
@@ -153,7 +144,8 @@ const Bad BAD[] = {
       "a.toml:1: [output]: missing table; allowed: the table, with its keys",
       "a.toml:2: element.type: \"dipole\" is not an element; allowed: \"vee\", \"rect\", "
       "\"square\" or \"disc\"",
-      "a.toml:3: elements: unknown table; allowed: [element], [layout], [reference], [output]"}},
+      "a.toml:3: elements: unknown table; allowed: [element], [layout], [reference], [output], "
+      "[scan]"}},
     {"a positions file with problems",
      {{"a.toml",
        "[element]\ntype = \"disc\"\nradius_m = 0.0125\nfrequency_ghz = 4.8\npoints = 11\n"
@@ -203,8 +195,8 @@ const Bad BAD[] = {
       "file that can be written"}},
     {"nothing to write",
      {{"a.toml", std::string(GOOD_RECT) + "[layout]\nnx = 1\nny = 1\n[output]\n"}},
-     {"a.toml:10: output: nothing to write; allowed: at least one of touchstone, matrix_csv and "
-      "layout_plot"}},
+     {"a.toml:10: output: nothing to write; allowed: at least one of touchstone, matrix_csv, "
+      "layout_plot, scan_csv, scan_plot and aperture_plot"}},
 };
 
 class BadFile : public testing::TestWithParam<Bad> {};

@@ -24,6 +24,11 @@ CHECK is one of
                large-spacing limit, the patch grid's Fourier coefficients
                against the reaction integral, the committed tables what the
                Floquet sums give
+  scan         mcarray's scan against those references: the line of 11
+               and the 3 x 3 grid against NEC-2, the centre of long lines
+               and of a large grid of patches against the infinite array,
+               each within the bound compare_scan.py holds; and the tables
+               of docs/array.md those the comparison gives today
 
 Each runs the comparison script of validation/ with --check (or
 --check-page), its tables going to a scratch folder, and passes its status
@@ -59,10 +64,12 @@ RUNS = {
              ("disc_table.py", ["--check-page"])],
     "nec-arrays": [("nec_arrays.py", ["--check"])],
     "floquet": [("floquet.py", ["--check", "--quick"])],
+    "scan": [("compare_scan.py", ["--check", "--check-page"])],
 }
 NEEDS = {"modules": ([], ["numpy"]), "nec": (["nec2c"], ["numpy"]), "closed-form": ([], ["numpy", "scipy"]),
          "patches": ([], ["numpy"]), "page": (["nec2c"], ["numpy", "scipy"]),
-         "nec-arrays": (["nec2c"], ["numpy"]), "floquet": ([], ["numpy", "scipy"])}
+         "nec-arrays": (["nec2c"], ["numpy"]), "floquet": ([], ["numpy", "scipy"]),
+         "scan": ([], ["numpy"])}
 
 
 def missing():

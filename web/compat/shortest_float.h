@@ -24,11 +24,22 @@ inline void normalise(long long m, int E, std::string& digits, int& X) {
   X = E + static_cast<int>(digits.size()) - 1;
 }
 
+// The value of a text read back at the precision of T.
+inline float read(const char* text, float) { return std::strtof(text, nullptr); }
+inline double read(const char* text, double) { return std::strtod(text, nullptr); }
+
 // True when m x 10^E reads back as v.
-inline bool reads_back(long long m, int E, float v) {
+template <class T>
+bool reads_back(long long m, int E, T v) {
   char text[48];
   std::snprintf(text, sizeof text, "%llde%d", m, E);
-  return std::strtof(text, nullptr) == std::fabs(v);
+  return read(text, v) == std::fabs(v);
+}
+
+// The most digits a value of T needs.
+template <class T>
+constexpr int max_digits() {
+  return sizeof(T) == sizeof(float) ? 9 : 17;
 }
 
 }  // namespace detail
@@ -38,19 +49,20 @@ inline bool reads_back(long long m, int E, float v) {
 // the closest to it of those; the form is plain (123.25, 0.00012, exact
 // digits for a whole number) or scientific (1.5e-07), whichever is
 // shorter, plain on a tie.
-inline char* shortest_float(char* first, char* last, float value) {
+template <class T>
+char* shortest_text(char* first, char* last, T value) {
   std::string out = std::signbit(value) ? "-" : "";
   if (std::isnan(value)) {
     out += "nan";
   } else if (std::isinf(value)) {
     out += "inf";
-  } else if (value == 0.0f) {
+  } else if (value == T(0)) {
     out += "0";
   } else {
     const double v = std::fabs(static_cast<double>(value));
     std::string digits;
     int X = 0;
-    for (int p = 1; p <= 9; ++p) {
+    for (int p = 1; p <= detail::max_digits<T>(); ++p) {
       // The correctly rounded p digits, the nearest of all; failing them,
       // the nearest p digits on the other side of the value.
       char text[48];
@@ -95,6 +107,13 @@ inline char* shortest_float(char* first, char* last, float value) {
   if (static_cast<std::size_t>(last - first) < out.size()) return nullptr;
   std::memcpy(first, out.data(), out.size());
   return first + out.size();
+}
+
+inline char* shortest_float(char* first, char* last, float value) {
+  return shortest_text(first, last, value);
+}
+inline char* shortest_double(char* first, char* last, double value) {
+  return shortest_text(first, last, value);
 }
 
 }  // namespace web

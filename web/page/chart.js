@@ -1,7 +1,9 @@
 // The page's chart, drawn as SVG: a frame with a grid, ticks and tick
 // labels on both axes, the axis titles with their units, a legend, one
 // trace per radial line (or per element of an array), and a hover line with
-// a marker on each trace and a readout of its values.
+// a marker on each trace and a readout of its values; optionally a
+// vertical marker line at one x. Several charts on a page take an id
+// prefix each.
 "use strict";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -33,8 +35,10 @@ function niceTicks(lo, hi, count) {
 }
 
 class Chart {
-  constructor(svg, readout) {
+  constructor(svg, readout, prefix = "") {
     this.svg = svg;
+    this.prefix = prefix;
+    this.marker = null;
     this.readout = readout;
     this.width = 760;
     this.height = 480;
@@ -59,7 +63,8 @@ class Chart {
   // traces: [{key, label, color, points: [{x, y, ...}]}], y NaN where
   // there is no result; the axis titles with their units; the range of x;
   // describe(trace, point), the readout of a point.
-  set({traces, xLabel, yLabel, xRange, describe}) {
+  set({traces, xLabel, yLabel, xRange, describe, marker}) {
+    this.marker = marker === undefined ? null : marker;
     this.traces = traces;
     this.xLabel = xLabel;
     this.yLabel = yLabel;
@@ -111,17 +116,22 @@ class Chart {
       t.textContent = v.toFixed(ys.digits).replace("-", "\u2212");
     }
     svgElement("rect", {class: "frame", x: a.x, y: a.y, width: a.w, height: a.h}, svg);
-    const xTitle = svgElement("text", {class: "axis-title", id: "x-title", x: a.x + a.w / 2,
+    const xTitle = svgElement("text", {class: "axis-title", id: this.prefix + "x-title", x: a.x + a.w / 2,
                                        y: this.height - 14, "text-anchor": "middle"}, svg);
     xTitle.textContent = this.xLabel;
-    const yTitle = svgElement("text", {class: "axis-title", id: "y-title", "text-anchor": "middle",
+    const yTitle = svgElement("text", {class: "axis-title", id: this.prefix + "y-title", "text-anchor": "middle",
                                        transform: `translate(20 ${a.y + a.h / 2}) rotate(-90)`},
                               svg);
     yTitle.textContent = this.yLabel;
 
-    const clip = svgElement("clipPath", {id: "plot-clip"}, svgElement("defs", {}, svg));
+    const clipId = this.prefix + "plot-clip";
+    const clip = svgElement("clipPath", {id: clipId}, svgElement("defs", {}, svg));
     svgElement("rect", {x: a.x, y: a.y, width: a.w, height: a.h}, clip);
-    const traces = svgElement("g", {class: "traces", "clip-path": "url(#plot-clip)"}, svg);
+    if (Number.isFinite(this.marker)) {
+      const x = sx(this.marker);
+      svgElement("line", {class: "marker", x1: x, x2: x, y1: a.y, y2: a.y + a.h}, svg);
+    }
+    const traces = svgElement("g", {class: "traces", "clip-path": `url(#${clipId})`}, svg);
     for (const t of this.traces) {
       // A separation without result breaks the trace.
       let d = "";

@@ -7,17 +7,19 @@
 
 // A length answer is in the element's units; the slider ranges are in the
 // model's unit (metres for the dipoles, centimetres for the patches).
+// `metres` turns an answer into metres for the arrays: a power of ten by
+// its decimal text (shift), inches and feet by their factor (times).
 const VEE_UNITS = [
-  {code: 1, label: "in.", name: "in", factor: 0.0254},
-  {code: 2, label: "ft.", name: "ft", factor: 0.3048},
-  {code: 3, label: "cm", name: "cm", factor: 0.01},
-  {code: 4, label: "m", name: "m", factor: 1},
+  {code: 1, label: "in.", name: "in", factor: 0.0254, metres: {times: 0.0254}},
+  {code: 2, label: "ft.", name: "ft", factor: 0.3048, metres: {times: 0.3048}},
+  {code: 3, label: "cm", name: "cm", factor: 0.01, metres: {shift: -2}},
+  {code: 4, label: "m", name: "m", factor: 1, metres: {shift: 0}},
 ];
 const PATCH_UNITS = [
-  {code: 1, label: "in.", name: "in", factor: 2.54},
-  {code: 2, label: "cm", name: "cm", factor: 1},
-  {code: 3, label: "mm", name: "mm", factor: 0.1},
-  {code: 4, label: "m", name: "m", factor: 100},
+  {code: 1, label: "in.", name: "in", factor: 2.54, metres: {times: 0.0254}},
+  {code: 2, label: "cm", name: "cm", factor: 1, metres: {shift: -2}},
+  {code: 3, label: "mm", name: "mm", factor: 0.1, metres: {shift: -3}},
+  {code: 4, label: "m", name: "m", factor: 100, metres: {shift: 0}},
 ];
 
 // Each answer: its key in the engine's answers, its label, its unit
@@ -104,6 +106,30 @@ const ELEMENTS = {
   },
 };
 
+// The array page's grid and scan of each element: the shipped mcarray
+// examples where there is one (the 4 x 4 rectangles at 0.75 wavelength,
+// the dipoles side by side at half a wavelength scanned across their
+// wires), otherwise half-wavelength cells. Theta picks the aperture's
+// direction.
+const ARRAY_DEFAULTS = {
+  vee: {nx: 1, ny: 21, dx: 0.5, dy: 0.5, phi: 90, theta: 60},
+  rect: {nx: 4, ny: 4, dx: 0.75, dy: 0.75, phi: 0, theta: 30},
+  square: {nx: 8, ny: 8, dx: 0.5, dy: 0.5, phi: 0, theta: 30},
+  disc: {nx: 8, ny: 8, dx: 0.5, dy: 0.5, phi: 0, theta: 30},
+};
+
+// The grid's and the scan's questions on the array page.
+const ARRAY_ANSWERS = {
+  nx: {label: "Elements along x", kind: "whole", range: [1, 32], what: "grid size"},
+  ny: {label: "Elements along y", kind: "whole", range: [1, 32], what: "grid size"},
+  dx: {label: "Spacing along x", kind: "real", range: [0.1, 2], what: "spacing"},
+  dy: {label: "Spacing along y", kind: "real", range: [0.1, 2], what: "spacing"},
+  phi: {label: "Plane of the scan φ", kind: "real", range: [0, 180], what: "plane of the scan"},
+  theta: {label: "Scan angle θ", kind: "whole", range: [0, 89], what: "scan angle"},
+  z0: {label: "Reference Z0", what: "reference",
+       hint: "\"conjugate\": each port the conjugate of its element's self impedance; or ohm"},
+};
+
 // The radial line's answers, for every element that asks them.
 const LINE_ANSWERS = {
   angle: {label: "Angle of the line", unit: "°", kind: "real", range: [0, 180],
@@ -162,12 +188,26 @@ function readAnswer(text, kind) {
   return {problem: quoteAnswer(item) + " is not a number"};
 }
 
+// A real answer as the arrays take it, in double precision: {value}, or
+// {problem} as readAnswer words it. With `metres` (a unit's), the value
+// in metres: 3.06 in centimetres is the number 3.06e-2, as an mcarray file
+// that says 0.0306 gives it.
+function readExact(text, metres) {
+  const read = readAnswer(text, "real");
+  if (read.problem !== undefined) return read;
+  const item = text.split(/[ \t,\r]+/).find((s) => s.length > 0).replace(/[dD]/, "e");
+  if (!metres) return {value: Number(item)};
+  if (metres.times !== undefined) return {value: Number(item) * metres.times};
+  const [mantissa, exponent] = item.split(/[eE]/);
+  return {value: Number(mantissa + "e" + (Number(exponent || 0) + metres.shift))};
+}
+
 // The message of a problem with an answer, as the programs word it.
 function invalid(what, problem) {
   return "Invalid " + what + ": " + problem;
 }
 
 if (typeof module === "object" && module.exports) {
-  module.exports = {ELEMENTS, LINE_ANSWERS, LINES, VEE_UNITS, PATCH_UNITS, readAnswer,
-                    quoteAnswer, invalid};
+  module.exports = {ELEMENTS, LINE_ANSWERS, LINES, VEE_UNITS, PATCH_UNITS, readAnswer, readExact,
+                    quoteAnswer, invalid, ARRAY_DEFAULTS};
 }

@@ -6,6 +6,7 @@
 "use strict";
 
 const page = {
+  tab: "pair",
   element: "rect",
   // What the user typed, per element, kept when another is chosen.
   entries: {},
@@ -13,6 +14,8 @@ const page = {
   ready: false,
   nextId: 1,
   job: null, // the job in progress: {id, t0, element, lines, total, done}
+  arrayJob: null, // the array tab's job in progress (array.js)
+  scan: null, // the array tab's last scan computed in full
   curves: {}, // line key -> {line, count, points}, of the newest rows of each line
   stable: {}, // the curves of the last job computed in full
   lastDone: null, // the last complete job: {id, ms, lines: {key: ms}, separations}
@@ -276,17 +279,20 @@ function changeUnits(code) {
 
 function chooseElement(name) {
   abandon();
+  abandonArray();
   page.element = name;
   page.curves = {};
   page.stable = {};
+  page.scan = null;
   buildForm();
+  buildArrayForm();
   compute();
 }
 
 // ---------------------------------------------------------------------------
 // Problems at the fields.
 
-function showProblems(problems) {
+function showProblems(problems, status = "status-text") {
   document.querySelectorAll(".problem").forEach((p) => (p.textContent = ""));
   document.querySelectorAll(".bad").forEach((n) => n.classList.remove("bad"));
   for (const [field, message] of Object.entries(problems)) {
@@ -294,7 +300,7 @@ function showProblems(problems) {
     if (place) {
       place.textContent = message;
     } else {
-      $("status-text").textContent = message;
+      $(status).textContent = message;
     }
     const rows = field === "heights" ? ["height1", "height2"]
                : field === "separations" ? ["start", "stop", "step"] : [field];
@@ -305,12 +311,16 @@ function showProblems(problems) {
   }
 }
 
-// The answers read as the dialogues read them: {answers, lines, problems}.
-function readEntries() {
+// The element's answers read as the dialogues read them, and as the arrays
+// take them (`exact`: double precision, lengths in metres), with the
+// patches' polarization and points: {answers, exact, line, problems}.
+function readElement() {
   const e = ELEMENTS[page.element];
   const en = entries();
+  const metres = unitOf(page.element, en.units).metres;
   const problems = {};
   const answers = {units: en.units};
+  const exact = {units: en.units};
   const take = (field, what, text, kind) => {
     const read = readAnswer(text, kind);
     if (read.problem !== undefined && !(field in problems)) {
@@ -320,23 +330,41 @@ function readEntries() {
   };
   for (const a of e.answers) {
     if (a.kind === "flag") {
-      answers[a.key] = en.answers[a.key];
+      answers[a.key] = exact[a.key] = en.answers[a.key];
     } else if (a.showWith && !en.answers[a.showWith]) {
-      answers[a.key] = 0;
+      answers[a.key] = exact[a.key] = 0;
     } else {
       answers[a.key] = take(a.group || a.key, a.what, en.answers[a.key], a.kind);
+      exact[a.key] = a.kind === "whole" ? answers[a.key]
+                   : readExact(en.answers[a.key], a.unit === "length" ? metres : null).value;
     }
   }
-  const line = {
-    start: take("separations", "center separations", en.sweep.start, "real"),
-    stop: take("separations", "center separations", en.sweep.stop, "real"),
-    step: take("separations", "center separations", en.sweep.step, "real"),
-    mode: en.mode,
-  };
+  const line = {};
   if (en.polarization !== null) {
     line.polarization = take("polarization", "polarization", en.polarization, "real");
     line.points = take("points", "points in integrals", en.points, "whole");
   }
+  const polarization = en.polarization === null ? undefined : readExact(en.polarization).value;
+  return {answers, exact, line, polarization, problems};
+}
+
+// The answers read as the dialogues read them: {answers, lines, problems}.
+function readEntries() {
+  const en = entries();
+  const {answers, line: element, problems} = readElement();
+  const take = (field, what, text, kind) => {
+    const read = readAnswer(text, kind);
+    if (read.problem !== undefined && !(field in problems)) {
+      problems[field] = invalid(what, read.problem);
+    }
+    return read.value;
+  };
+  const line = Object.assign({
+    start: take("separations", "center separations", en.sweep.start, "real"),
+    stop: take("separations", "center separations", en.sweep.stop, "real"),
+    step: take("separations", "center separations", en.sweep.step, "real"),
+    mode: en.mode,
+  }, element);
   const chosen = en.lines.R ? take("angle", LINE_ANSWERS.angle.what, en.angle, "real") : 0;
   const lines = [];
   let sweep = 1;
@@ -372,6 +400,10 @@ function abandon() {
 }
 
 function compute() {
+  if (page.tab === "array") {
+    computeArray();
+    return;
+  }
   const t0 = performance.now();
   const {answers, lines, problems} = readEntries();
   if (Object.keys(problems).length > 0) {
@@ -415,6 +447,7 @@ function receive(m) {
     if (page.csvWaiting) page.csvWaiting(m.text);
     return;
   }
+  if (m.type === "touchstone" || (page.arrayJob && m.id === page.arrayJob.id)) return receiveArray(m);
   const job = page.job;
   if (!job || m.id !== job.id) return;
   switch (m.type) {
@@ -563,35 +596,47 @@ function showSelfTerms(element, self1, self2) {
 // ---------------------------------------------------------------------------
 // Download and cancel.
 
+// A text saved as a file of this name.
+function saveText(text, type, name) {
+  const blob = new Blob([text], {type});
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
 function downloadCsv() {
   page.csvWaiting = (text) => {
     page.csvWaiting = null;
-    const blob = new Blob([text], {type: "text/csv"});
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(blob);
-    a.download = ELEMENTS[page.element].program + ".csv";
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    saveText(text, "text/csv", ELEMENTS[page.element].program + ".csv");
   };
   page.worker.postMessage({type: "csv", id: page.nextId++});
 }
 
-// A job stops after the separations in progress; one that does not answer
-// at once (a long set-up) ends with its worker, and a new one starts.
-function cancel() {
-  const job = page.job;
+// The job that current() gives stops after the work in hand; one that does
+// not answer at once (a long set-up, an array's matrix) ends with its
+// worker, and a new one starts. giveUp() leaves the last curves computed
+// in full.
+function cancelJob(current, giveUp, status) {
+  const job = current();
   if (!job) return;
   page.worker.postMessage({type: "cancel", id: job.id});
   setTimeout(() => {
-    if (page.job && page.job.id === job.id) {
+    const now = current();
+    if (now && now.id === job.id) {
       page.worker.terminate();
       startWorker();
-      abandon();
-      $("status-text").textContent = "Cancelled.";
+      giveUp();
+      $(status).textContent = "Cancelled.";
     }
   }, 300);
+}
+
+function cancel() {
+  cancelJob(() => page.job, abandon, "status-text");
 }
 
 // ---------------------------------------------------------------------------
@@ -613,9 +658,15 @@ function init() {
   $("controls").addEventListener("submit", (e) => e.preventDefault());
   $("download").addEventListener("click", downloadCsv);
   $("cancel").addEventListener("click", cancel);
+  $("tab-pair").addEventListener("click", () => showTab("pair"));
+  $("tab-array").addEventListener("click", () => showTab("array"));
+  $("download-touchstone").addEventListener("click", downloadTouchstone);
+  $("array-cancel").addEventListener("click", cancelArray);
   page.chart = new Chart($("chart"), $("readout"));
+  page.scanChart = new Chart($("scan-chart"), $("array-readout"), "scan-");
   startWorker();
   buildForm();
+  buildArrayForm();
   compute();
 }
 
@@ -629,6 +680,7 @@ window.explorer = {
   busy: () => page.job !== null,
   lastDone: () => page.lastDone,
   completed: () => page.completed,
+  array: () => arrayState(),
 };
 
 init();

@@ -6,7 +6,10 @@
 // progress and is cancelled, the curves staying; a screenshot shows the traces
 // in their colours along the curves and the axis titles; and the time from
 // a change to the redrawn curve is measured and reported (it fails only
-// above a second, so that a loaded machine does not fail on noise).
+// above a second, so that a loaded machine does not fail on noise). The
+// array tab draws the scan of its grid, its plane's slider moves the
+// curves and its angle's slider the aperture, a bad grid is marked, and
+// its Touchstone file downloaded is mcarray's for the same array.
 //
 // node web/tests/browser_test.js, with MC_WEB_DIR the explorer's folder,
 // NODE_PATH the folder of puppeteer-core (web/tests/npm_ci.sh),
@@ -104,12 +107,12 @@ async function change(p, field, text) {
   }, text);
 }
 
-async function download(p) {
+async function download(p, button = "#download", file = "mcrect.csv") {
   const folder = h.tempFolder("web-download");
   const cdp = await browser.target().createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: folder});
-  await p.click("#download");
-  const name = path.join(folder, "mcrect.csv");
+  await p.click(button);
+  const name = path.join(folder, file);
   for (let i = 0; i < 200 && !fs.existsSync(name); ++i) await new Promise((r) => setTimeout(r, 50));
   const text = fs.readFileSync(name, "utf8");
   h.removeFolder(folder);
@@ -214,13 +217,10 @@ test("a long computation shows its progress and is cancelled, and the curves sta
   }
 });
 
-test("the screenshot holds each trace in its colour along its curve, and the axis titles", async () => {
-  const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer.png");
-  fs.mkdirSync(path.dirname(file), {recursive: true});
-  const png = await page.screenshot({path: file});
-  // The pixels read back through a canvas of the page itself, and the
-  // places of the curves' points and of the titles on the screen.
-  const found = await page.evaluate(async (data) => {
+// The pixels of a screenshot, read back through a canvas of the page
+// itself, as window.screenshot {pixels (RGBA), width}.
+async function loadScreenshot(p, png) {
+  await p.evaluate(async (data) => {
     const image = new Image();
     image.src = "data:image/png;base64," + data;
     await image.decode();
@@ -229,7 +229,21 @@ test("the screenshot holds each trace in its colour along its curve, and the axi
     canvas.height = image.height;
     const g = canvas.getContext("2d");
     g.drawImage(image, 0, 0);
-    const px = g.getImageData(0, 0, image.width, image.height).data;
+    window.screenshot = {pixels: g.getImageData(0, 0, image.width, image.height).data,
+                         width: image.width};
+  }, png.toString("base64"));
+}
+
+test("the screenshot holds each trace in its colour along its curve, and the axis titles", async () => {
+  const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer.png");
+  fs.mkdirSync(path.dirname(file), {recursive: true});
+  const png = await page.screenshot({path: file});
+  // The pixels read back through a canvas of the page itself, and the
+  // places of the curves' points and of the titles on the screen.
+  await loadScreenshot(page, png);
+  const found = await page.evaluate(() => {
+    const image = window.screenshot;
+    const px = image.pixels;
     const rgb = (x, y) => {
       const i = 4 * (Math.round(y) * image.width + Math.round(x));
       return [px[i], px[i + 1], px[i + 2]];
@@ -269,7 +283,7 @@ test("the screenshot holds each trace in its colour along its curve, and the axi
     }
     out.tickLabels = [...svg.querySelectorAll(".tick-labels text")].map((t) => t.textContent);
     return out;
-  }, png.toString("base64"));
+  });
   for (const key of ["E", "H", "R"]) {
     const t = found.traces[key];
     assert.ok(t && t.points >= 20 && t.hit >= 0.95 * t.points, `${key}: ${JSON.stringify(t)}`);
@@ -351,5 +365,132 @@ test("a change of a value redraws the curve within a second; the times are repor
               ` drawn in ${veeSweep.draws} steps`);
   assert.ok(vee.draws >= 2 && veeSweep.draws >= 2, "the mcvee sweep is drawn as it grows");
   for (const t of [rect, rect3, vee, veeSweep]) assert.ok(t.max < LIMIT_MS, JSON.stringify(t));
+  assert.deepStrictEqual(page.errors, []);
+});
+
+// The array tab: its last scan, once the scans done number more than n and
+// none runs.
+async function scanned(p, n) {
+  await p.waitForFunction((k) => window.explorer.array().completed > k && !window.explorer.array().busy,
+                          {timeout: 60000}, n);
+  return p.evaluate(() => window.explorer.array().scan);
+}
+const scans = (p) => p.evaluate(() => window.explorer.array().completed);
+
+// The traces of the scan chart as drawn: the y of each point in pixels.
+const drawnTraces = (p) => p.$$eval("#scan-chart path.trace", (paths) => paths.map((e) => ({
+  key: e.dataset.line, ys: [...e.getAttribute("d").matchAll(/[ML][-\d.]+ ([-\d.]+)/g)].map((m) => Number(m[1])),
+})));
+
+test("the array tab scans its grid; its sliders move the curves and the aperture", async () => {
+  let n = await completed(page);
+  await page.click("#element-rect");
+  await settled(page, n).catch(() => {});
+  await page.click("#tab-array");
+  let s = await scanned(page, 0);
+  assert.strictEqual(s.elements, 16);
+  assert.deepStrictEqual(s.picks, [10, 2, 0]);
+  const before = await drawnTraces(page);
+  assert.deepStrictEqual(before.map((t) => t.key), ["centre", "edge", "corner"]);
+  for (const t of before) assert.strictEqual(t.ys.length, 90, t.key);
+  assert.strictEqual(await page.$eval("#scan-x-title", (e) => e.textContent), "Scan angle θ (degrees)");
+
+  // The plane's slider: broadside stays, the rest of the curves move.
+  n = await scans(page);
+  await change(page, "phi", "90");
+  const s90 = await scanned(page, n);
+  const after = await drawnTraces(page);
+  for (let k = 0; k < 3; ++k) {
+    assert.ok(Math.abs(after[k].ys[0] - before[k].ys[0]) < 0.01, after[k].key);
+    const moved = after[k].ys.filter((y, i) => Math.abs(y - before[k].ys[i]) > 1).length;
+    assert.ok(moved > 45, `${after[k].key}: ${moved} of 90 points moved`);
+  }
+  for (let d = 0; d < 16; ++d) assert.strictEqual(s90.abs[d], s.abs[d], `broadside, element ${d + 1}`);
+
+  // The angle's slider picks the aperture's direction of that sweep.
+  for (const theta of [0, 45]) {
+    await change(page, "theta", String(theta));
+    const drawn = await page.$$eval("#aperture circle.element", (c) => c.map((e) => Number(e.dataset.gamma)));
+    assert.deepStrictEqual(drawn, s90.abs.slice(16 * theta, 16 * (theta + 1)));
+    assert.match(await page.$eval("#aperture .axis-title", (e) => e.textContent),
+                 new RegExp(`θ = ${theta}°, φ = 90°`));
+  }
+  assert.strictEqual(await page.$$eval("#aperture-legend rect", (r) => r.length), 5);
+
+  // A bad grid is marked, and the curves stay.
+  await change(page, "nx", "0");
+  await page.waitForFunction(() => document.getElementById("p-nx").textContent !== "");
+  assert.strictEqual(await page.$eval("#p-nx", (e) => e.textContent),
+                     "Invalid grid size: it must be from 1 to 32 (got 0)");
+  assert.ok(await page.$eval('[data-field="nx"]', (e) => e.classList.contains("bad")));
+  assert.deepStrictEqual(await drawnTraces(page), after);
+  n = await scans(page);
+  await change(page, "nx", "4");
+  await scanned(page, n);
+  assert.strictEqual(await page.$eval("#p-nx", (e) => e.textContent), "");
+
+  // A long job shows its progress while its matrix is formed, and is
+  // cancelled; the curves stay.
+  const shown = await drawnTraces(page);
+  await change(page, "points", "101");
+  await change(page, "nx", "16");
+  await change(page, "ny", "16");
+  await page.waitForFunction(() => !document.getElementById("array-cancel").hidden &&
+                                   document.getElementById("array-progress").value > 0,
+                             {timeout: 60000});
+  await page.click("#array-cancel");
+  await page.waitForFunction(() => document.getElementById("array-status-text").textContent ===
+                                   "Cancelled.");
+  assert.ok(await page.$eval("#array-cancel", (e) => e.hidden));
+  assert.deepStrictEqual(await drawnTraces(page), shown);
+  for (const [field, text] of [["nx", "4"], ["ny", "4"], ["points", "41"]]) {
+    n = await scans(page);
+    await change(page, field, text);
+    await scanned(page, n);
+  }
+
+  // The Touchstone file is mcarray's for the same array.
+  s = await page.evaluate(() => window.explorer.array().scan);
+  const text = await download(page, "#download-touchstone", "mcrect-4x4.s16p");
+  const native = h.nativeArray(h.mcarrayFile(s.array, s.scan, 16), 16);
+  const c = h.compareTouchstone(text, native.touchstone, "the downloaded Touchstone file");
+  console.log(`the downloaded Touchstone file, 4 x 4 rectangles: ${c.same} of ${c.data} data lines` +
+              ` the same text, S within ${c.worst.toExponential(1)} of the largest`);
+
+  // On the screen: the pair tab's chart gone, each trace's colour at its
+  // points, and the aperture's elements in their classes' colours.
+  const file = path.join(process.env.MC_WEB_RESULTS || work, "explorer-array.png");
+  fs.mkdirSync(path.dirname(file), {recursive: true});
+  const png = await page.screenshot({path: file, fullPage: true});
+  await loadScreenshot(page, png);
+  const seen = await page.evaluate(() => {
+    const {pixels, width} = window.screenshot;
+    const near = (x, y, hex) => {
+      const want = [1, 3, 5].map((k) => parseInt(hex.slice(k, k + 2), 16));
+      for (let dx = -2; dx <= 2; ++dx) {
+        for (let dy = -2; dy <= 2; ++dy) {
+          const i = 4 * (Math.round(y + dy + window.scrollY) * width + Math.round(x + dx + window.scrollX));
+          const c = pixels.slice(i, i + 3);
+          if (Math.hypot(c[0] - want[0], c[1] - want[1], c[2] - want[2]) < 60) return true;
+        }
+      }
+      return false;
+    };
+    const svg = document.getElementById("scan-chart");
+    const m = svg.getScreenCTM();
+    const traces = [...svg.querySelectorAll("path.trace")].map((path) => {
+      const points = [...path.getAttribute("d").matchAll(/[ML]([-\d.]+) ([-\d.]+)/g)]
+        .map((p) => new DOMPoint(Number(p[1]), Number(p[2])).matrixTransform(m));
+      return points.filter((p) => near(p.x, p.y, path.getAttribute("stroke"))).length / points.length;
+    });
+    const elements = [...document.querySelectorAll("#aperture circle.element")].map((c) => {
+      const b = c.getBoundingClientRect();
+      return near(b.left + b.width / 2, b.top + b.height / 2, c.getAttribute("fill"));
+    });
+    return {traces, elements, pairHidden: document.getElementById("plot").hidden};
+  });
+  assert.ok(seen.pairHidden);
+  for (const share of seen.traces) assert.ok(share >= 0.95, JSON.stringify(seen.traces));
+  assert.ok(seen.elements.length === 16 && seen.elements.every(Boolean), JSON.stringify(seen.elements));
   assert.deepStrictEqual(page.errors, []);
 });

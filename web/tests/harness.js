@@ -175,6 +175,87 @@ function report(label, c) {
 }
 
 // ---------------------------------------------------------------------------
+// The arrays against mcarray.
+
+// S and abs Gamma of an array against mcarray's for the same array: each
+// value within this of the largest |S| (or of 1). The two builds' matrices
+// differ where their pair calls do (1e-6 relative at most), and their
+// solves round differently; the arrays of the tests are well conditioned.
+const ARRAY_TOLERANCE = 2e-6;
+
+function tomlValue(v) {
+  if (typeof v === "string") return JSON.stringify(v);
+  // JavaScript writes a double with the fewest digits that read back as
+  // it, so that mcarray reads the very number the wasm took.
+  return String(v);
+}
+
+// mcarray's file of the array the wasm described, with its scan.
+function mcarrayFile(described, scan, ports) {
+  const out = ["[element]"];
+  for (const [k, v] of Object.entries(described.element)) out.push(`${k} = ${tomlValue(v)}`);
+  const g = described.layout;
+  out.push("[layout]", `nx = ${g.nx}`, `ny = ${g.ny}`, `dx_m = ${g.dx_m}`, `dy_m = ${g.dy_m}`);
+  if (described.element.ground) out.push(`height_m = ${g.height_m}`);
+  out.push("[reference]", "z0_ohm = 50");
+  out.push("[scan]", "theta_deg = { from = 0, to = 89, step = 1 }", `phi_deg = ${scan.phi}`,
+           `drive = "${scan.drive}"`, `z0_ohm = ${tomlValue(scan.z0)}`);
+  out.push("[output]", `touchstone = "array.s${ports}p"`, 'scan_csv = "scan.csv"');
+  return out.join("\n") + "\n";
+}
+
+function nativeArray(text, ports) {
+  const program = process.env.MC_MCARRAY;
+  assert.ok(program && fs.existsSync(program), "the mcarray program (MC_MCARRAY)");
+  const folder = tempFolder("web-mcarray");
+  try {
+    fs.writeFileSync(path.join(folder, "array.toml"), text);
+    const r = childProcess.spawnSync(program, ["array.toml", "--quiet"],
+                                     {cwd: folder, encoding: "utf8",
+                                      env: Object.assign({}, process.env, {MC_CPU: "scalar"})});
+    assert.strictEqual(r.status, 0, `${r.stderr} ${r.signal} ${r.error}`);
+    return {touchstone: fs.readFileSync(path.join(folder, `array.s${ports}p`), "utf8"),
+            scan: fs.readFileSync(path.join(folder, "scan.csv"), "utf8")};
+  } finally {
+    removeFolder(folder);
+  }
+}
+
+// The two Touchstone texts line by line: the same comments but the line
+// that names the writer, the same option line, every number within
+// ARRAY_TOLERANCE of the largest |S|. Returns the count of data lines and of
+// those that are the same text.
+function compareTouchstone(web, native, label) {
+  const ends = (t) => (t.match(/\r\n/g) || []).length;
+  assert.strictEqual(ends(web), ends(native), `${label}: the line ends`);
+  const a = web.trimEnd().split(/\r?\n/), b = native.trimEnd().split(/\r?\n/);
+  assert.strictEqual(a.length, b.length, `${label}: the lines`);
+  assert.strictEqual(a[0], "! written by the mutual coupling explorer", label);
+  assert.match(b[0], /^! written by mcarray from /, label);
+  const values = (line) => line.trim().split(/\s+/).map(Number);
+  let largest = 0;
+  for (const line of b) {
+    if (/^[!#]/.test(line)) continue;
+    const v = values(line);
+    for (let k = v.length % 2; k + 1 < v.length; k += 2) largest = Math.max(largest, Math.hypot(v[k], v[k + 1]));
+  }
+  let data = 0, same = 0, worst = 0;
+  for (let i = 1; i < a.length; ++i) {
+    if (/^[!#]/.test(b[i])) {
+      assert.strictEqual(a[i], b[i], `${label}, line ${i + 1}`);
+      continue;
+    }
+    ++data;
+    if (a[i] === b[i]) ++same;
+    const x = values(a[i]), y = values(b[i]);
+    assert.strictEqual(x.length, y.length, `${label}, line ${i + 1}: the values`);
+    for (let k = 0; k < x.length; ++k) worst = Math.max(worst, Math.abs(x[k] - y[k]) / largest);
+  }
+  assert.ok(worst <= ARRAY_TOLERANCE, `${label}: S differs by ${worst} of the largest |S|`);
+  return {data, same, worst};
+}
+
+// ---------------------------------------------------------------------------
 // The worker in Node.
 
 // The answers and lines of a job from the texts as typed, read as the page
@@ -197,6 +278,29 @@ function job(element, texts, lines) {
                                              {polarization: real(l.polarization),
                                               points: Number(l.points)})),
   };
+}
+
+// An array job from the texts as typed: the element's answers as the page
+// reads them (and in metres, as the arrays take them), the patches' line
+// {polarization, points}, the grid {nx, ny, dx, dy, wavelengths} (the
+// spacings as typed, in wavelengths or in cm) and the scan {phi, drive,
+// z0}.
+function arrayJob(element, texts, line, grid, scan) {
+  const {answers} = job(element, texts, []);
+  const e = elements.ELEMENTS[element];
+  const units = e.units.find((u) => u.code === Number(texts.units));
+  const exact = {units: answers.units};
+  for (const a of e.answers) {
+    const t = texts[a.key];
+    if (a.kind !== "real" || t === undefined) exact[a.key] = answers[a.key];
+    else exact[a.key] = elements.readExact(String(t), a.unit === "length" ? units.metres : null).value;
+  }
+  const l = element === "vee" ? {} : {polarization: Number(line.polarization),
+                                       points: Number(line.points)};
+  const cm = {shift: -2};
+  const spacing = (t) => elements.readExact(String(t), grid.wavelengths ? null : cm).value;
+  return {type: "array", element, answers, exact, line: l, scan,
+          grid: Object.assign({}, grid, {dx: spacing(grid.dx), dy: spacing(grid.dy)})};
 }
 
 // The worker of the static folder `dir`, started in a context of its own
@@ -223,7 +327,7 @@ function loadWorker(dir) {
           w.wanted.delete(copy.type);
           wanted();
         }
-        if (["done", "problems", "stopped", "failed", "csv"].includes(copy.type)) {
+        if (["done", "problems", "stopped", "failed", "csv", "touchstone"].includes(copy.type)) {
           waiting.delete(copy.id);
           w.resolve(w.messages);
         }
@@ -253,4 +357,5 @@ function loadWorker(dir) {
 
 module.exports = {SOURCE, elements, COUPLING_DB, RELATIVE, skipUnless, tempFolder, removeFolder,
                   parameterFile, nativeCsv, nativeRefusal, parseCsv, compareCsv, report, job,
+                  arrayJob, ARRAY_TOLERANCE, mcarrayFile, nativeArray, compareTouchstone,
                   loadWorker};

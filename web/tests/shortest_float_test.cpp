@@ -87,6 +87,56 @@ TEST(ShortestFloat, FloatsAcrossTheWholeRangeAreWrittenAsTheLibraryWritesThem) {
   }
 }
 
+std::string library_double(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  EXPECT_EQ(ec, std::errc());
+  return std::string(buf, end);
+}
+
+std::string portable_double(double v) {
+  char buf[64];
+  char* end = web::shortest_double(buf, buf + sizeof buf, v);
+  EXPECT_NE(end, nullptr);
+  return end == nullptr ? std::string() : std::string(buf, end);
+}
+
+TEST(ShortestFloat, DoublesAreWrittenAsTheLibraryWritesThem) {
+  // The edges of the range, values the array files hold (metres from a
+  // length in centimetres, a wavelength), both sides of powers of two and
+  // ten, and a prime stride through the bit patterns.
+  std::vector<double> v = {0.0,
+                           1.0,
+                           0.1,
+                           0.0306,
+                           3.06 * 0.01,
+                           0.2997925 / 4.8,
+                           1e22,
+                           1e21,
+                           5e-324,
+                           1e23,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min(),
+                           9007199254740993.0,
+                           123456789012345680000.0};
+  for (int e = -1074; e <= 1023; e += 7) {
+    const double p = std::ldexp(1.0, e);
+    v.insert(v.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 2.0 * p)});
+  }
+  for (int e = -320; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    v.insert(v.end(), {p, std::nextafter(p, 0.0),
+                       std::nextafter(p, std::numeric_limits<double>::infinity())});
+  }
+  for (std::uint64_t b = 0; b < 0x7ff0000000000000ull; b += 0x00003fffffffffd3ull) {
+    v.push_back(std::bit_cast<double>(b));
+  }
+  for (double x : v) {
+    ASSERT_EQ(portable_double(x), library_double(x)) << std::bit_cast<std::uint64_t>(x);
+    ASSERT_EQ(portable_double(-x), library_double(-x)) << std::bit_cast<std::uint64_t>(x);
+  }
+}
+
 TEST(ShortestFloat, TooSmallABufferIsRefused) {
   char buf[4];
   EXPECT_EQ(web::shortest_float(buf, buf + sizeof buf, 0.031228384f), nullptr);
