@@ -36,8 +36,8 @@ int available_cpus() {
 
 namespace {
 
-// The largest batch, whatever the count: a stop, or a cancel, is seen
-// between batches, so none should run for long.
+// The largest batch, whatever the count: a worker leaving at the
+// process's exit does so between batches, so none should run for long.
 constexpr std::int64_t MAX_BATCH = 1024;
 
 // The largest batch of a job of n items on `threads` threads: a
