@@ -19,14 +19,21 @@ build=build
 # The example configures build/ without the tests; here they are on.
 flags=(-DCMAKE_BUILD_TYPE=Release -DMC_TESTS=ON -DMC_BENCH=ON)
 heavy=()
+# The sanitizer builds keep line tables only (-g1): enough for the reports'
+# stack traces, at a fraction of full debug information's build time.
+# AddressSanitizer at -O1, as its own documentation advises.
+asan_flags="-O1 -g1 -DNDEBUG"
+tsan_flags="-O2 -g1 -DNDEBUG"
 case "${1:-}" in
   --sanitize)
     build=build-asan
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_SANITIZE=ON -DMC_TESTS=ON -DMC_BENCH=OFF)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_SANITIZE=ON -DMC_TESTS=ON -DMC_BENCH=OFF
+           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$asan_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$asan_flags")
     heavy=(-LE '^(install|web)$') ;;
   --tsan)
     build=build-tsan
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_TSAN=ON -DMC_TESTS=ON -DMC_BENCH=OFF)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_TSAN=ON -DMC_TESTS=ON -DMC_BENCH=OFF
+           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$tsan_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$tsan_flags")
     heavy=(-LE '^(install|web)$') ;;
   --clang)
     build=build-clang
