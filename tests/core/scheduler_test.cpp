@@ -492,9 +492,24 @@ TEST(Scheduler, AForkedChildComputesOnAPoolOfItsOwn) {
     std::vector<double> mine(500);
     std::mutex m;
     std::set<std::thread::id> ran_on;
+    // On a loaded machine the child's new workers may start only after the
+    // caller alone has done every item; so the caller's first item waits
+    // for a helper to take part, for a bounded time, and a child without a
+    // pool of its own still ends (with status 3).
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> helped{false};
+    bool waited = false;
     s.for_each(500, [&](std::int64_t i) {
       mine[i] = item(static_cast<int>(i));
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (std::this_thread::get_id() != caller) {
+        helped = true;
+      } else if (!waited) {
+        waited = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!helped && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
       std::lock_guard<std::mutex> lock(m);
       ran_on.insert(std::this_thread::get_id());
     });
